@@ -1,0 +1,31 @@
+// Private-profile (INI) files with their Windows meaning:
+//
+//   [Section]
+//   Key=Value
+//
+// Sections and keys are found without regard to letter case; a value is
+// the text after the first '=' up to the line end, blanks around it
+// trimmed, one pair of surrounding double quotes removed. Results are cut
+// to the buffer size minus one and zero terminated. Lines of either "\n" or
+// "\r\n" are read; "\n" is written. Writes take an exclusive lock, rewrite
+// the whole file to a temporary file and rename it over the original.
+#pragma once
+
+#include "platform/win_types.h"
+
+// section null: the names of all sections, each zero terminated, the list
+// ended by an extra zero; key null: the keys of the section, the same way.
+// Otherwise the value, or `defaultText` (null: "") when the key is missing.
+// Returns the number of characters copied, not counting the final zero.
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultText,
+                               char* buffer, DWORD size, const char* fileName);
+
+// value null deletes the key; key null deletes the whole section. A new
+// section is added at the end of the file, a new key at the end of its
+// section. FALSE when the file cannot be written.
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* fileName);
+
+// The section names in file order, each zero terminated, the list ended by
+// an extra zero. When they do not fit, the list is cut and size - 2 returned.
+DWORD GetPrivateProfileSectionNamesA(char* buffer, DWORD size, const char* fileName);
