@@ -1,0 +1,63 @@
+// The report programs' shared sort and stamp routines.
+#include "monlog/report_utilities.h"
+
+#include <cstring>
+
+#include "platform/local_time.h"
+#include "platform/text.h"
+
+bool sortAscending = true;
+StampFieldsRecord StampFields;
+
+void SortLines(std::vector<std::string>& array) {
+    int swapped = 1;
+    while (swapped == 1) {
+        swapped = 0;
+        for (size_t i = 0; i + 1 < array.size(); ++i) {
+            swapped |= SwapIfOutOfOrder(array, i, sortAscending);
+        }
+    }
+}
+
+int SwapIfOutOfOrder(std::vector<std::string>& array, size_t i, bool ascending) {
+    if (i + 1 >= array.size()) return 0;
+    int order = platform::CompareNoCase(array[i], array[i + 1]);
+    if (ascending ? order > 0 : order < 0) {
+        array[i].swap(array[i + 1]);
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// The number from the leading digits of `count` characters at `offset`;
+// 0 for a piece beyond the text's end.
+int32_t StampPiece(const char* text, size_t length, size_t offset, size_t count) {
+    if (offset >= length) return 0;
+    return platform::AtoLN(text + offset, count);
+}
+
+}  // namespace
+
+void SplitStamp(const char* text) {
+    if (!text) text = "";
+    size_t length = std::strlen(text);
+    StampFields.year = StampPiece(text, length, 0, 4);
+    StampFields.month = StampPiece(text, length, 4, 2);
+    StampFields.day = StampPiece(text, length, 6, 2);
+    StampFields.hour = StampPiece(text, length, 8, 2);
+    StampFields.minute = StampPiece(text, length, 10, 2);
+}
+
+time_t StampToTime(const char* text, const struct tm& templ) {
+    SplitStamp(text);
+    struct tm fields = templ;
+    fields.tm_year = StampFields.year - 1900;
+    fields.tm_mon = StampFields.month - 1;
+    fields.tm_mday = StampFields.day;
+    fields.tm_hour = StampFields.hour;
+    fields.tm_min = StampFields.minute;
+    fields.tm_isdst = -1;
+    return platform::MakeLocalTime(fields);
+}
