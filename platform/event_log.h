@@ -1,0 +1,17 @@
+// The error events of the receiver's service: one syslog(3) record per
+// event, with the source as the ident, facility daemon and priority err,
+// the event's strings joined by " - ".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The record text of an event: its strings joined by " - ".
+std::string EventText(const std::vector<std::string>& strings);
+
+// Writes the event. The system log gives no answer, so this cannot fail.
+void ReportErrorEvent(const std::string& source, const std::vector<std::string>& strings);
+
+}  // namespace platform
