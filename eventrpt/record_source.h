@@ -1,0 +1,67 @@
+// Line-by-line reading of the event log and of the record file, the way a
+// bounded text-mode read sees them: a line longer than the piece size comes
+// in several pieces, "\r\n" reads as "\n", and a NUL byte ends the piece's
+// text. The reports read records only through RecordSource, so they do not
+// care whether the records come from the file or from memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Piece sizes, in characters including the line end (fgets buffers less one).
+inline constexpr size_t kLogPieceLimit = 2047;      // event log, export
+inline constexpr size_t kDetailPieceLimit = 5097;   // detail report
+inline constexpr size_t kSummaryPieceLimit = 15999; // downtime summary
+
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    // Reads the next piece: at most `limit` characters, up to and including
+    // the next "\n". False at the end (or on a read error).
+    virtual bool ReadPiece(size_t limit, std::string& piece) = 0;
+    // Back to the first line.
+    virtual void Rewind() = 0;
+    // Remembers / restores the read position; false when that fails.
+    virtual bool GetPosition(int64_t& position) = 0;
+    virtual bool SetPosition(int64_t position) = 0;
+};
+
+// Reads an open stream; does not own it.
+class FileRecordSource : public RecordSource {
+public:
+    explicit FileRecordSource(std::FILE* file) : file(file) {}
+    bool ReadPiece(size_t limit, std::string& piece) override;
+    void Rewind() override;
+    bool GetPosition(int64_t& position) override;
+    bool SetPosition(int64_t position) override;
+
+private:
+    std::FILE* file;
+};
+
+// Reads a text held in memory (records built by a test, or kept by a
+// report that has already read them).
+class StringRecordSource : public RecordSource {
+public:
+    explicit StringRecordSource(std::string text) : text(std::move(text)) {}
+    bool ReadPiece(size_t limit, std::string& piece) override;
+    void Rewind() override { offset = 0; }
+    bool GetPosition(int64_t& position) override;
+    bool SetPosition(int64_t position) override;
+
+private:
+    std::string text;
+    size_t offset = 0;
+};
+
+// Opens a file for reading as text; null when it cannot be opened or is a
+// directory (which the C library on Linux would open and then fail to read).
+std::FILE* OpenForReading(const std::string& path);
+
+// Cuts a piece's text at its first NUL byte, as a C string would end there.
+void CutAtNul(std::string& piece);
+
+// A record read back without its line end (the report formats end their
+// lines themselves).
+void DropLineEnd(std::string& piece);
