@@ -1,0 +1,27 @@
+// The mibsift command line: options and masks in order, the loading of the
+// data files, the pre-pass and parse of every file a mask matches, the
+// saving of the data files and the summary line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mibsift/mib_run.h"
+
+namespace mibsift {
+
+// Runs the program over `args` (args[0] is the program name as it was
+// started) in the current directory, which holds the data files. Returns
+// the exit code: 0 when every mask matched and no file ended with errors,
+// 1 otherwise (also after the usage text).
+int RunMibSift(MibRun& mib, const std::vector<std::string>& args);
+
+// Learns the module names of the files `mask` matches (ModuleFiles).
+// Silent when nothing matches.
+void PreScanMask(MibRun& mib, const std::string& mask);
+
+// Parses every file `mask` matches, each into a fresh per-file tree.
+// Counts a mask that matches nothing as an error.
+void ProcessMask(MibRun& mib, const std::string& mask);
+
+}  // namespace mibsift

@@ -1,0 +1,109 @@
+// The OID name tree: named nodes arranged by object identifier prefix. The
+// extractor keeps one global tree (the database kept in mib.txt) and one
+// per-file tree for each matched MIB file; both start with the 17
+// well-known roots (iso, org, dod, internet, ..., mail).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "mibsift/ref_counted.h"
+#include "mibsift/run_state.h"
+
+namespace mibsift {
+
+class OidTree;
+
+// One named object identifier. Texts are owned copies; an empty text
+// stands for "none".
+class OidNode : public RefCounted {
+public:
+    OidNode(std::string_view name, std::string_view oidText);
+    // Releases the children and unlinks the node from its siblings.
+    ~OidNode() override;
+
+    OidNode* nextSibling = nullptr;
+    OidNode* previousSibling = nullptr;
+    OidNode* firstChild = nullptr;
+    std::string name;
+    std::string oidText;    // dotted decimal as given, e.g. 1.3.6.1.2.1.1
+    std::string aliasList;  // further names joined by ";" in the order added
+    int32_t number = 0;     // last component of oidText (atoi rules)
+
+    // Where the node hangs (none at the top level) and its insertion
+    // sequence: what finding the first match in pre-order needs.
+    OidNode* parent = nullptr;
+    uint64_t sequence = 0;
+};
+
+// The number of an OID text: the atoi value of the text after its last "."
+// (of the whole text when it has none).
+int32_t OidNumber(std::string_view oidText);
+
+// True when `name` is one of the ";"-separated entries of the node's alias
+// list, ignoring case. False for an empty list.
+bool HasAlias(const OidNode& node, std::string_view name);
+
+// Appends ";" and `name` to the alias list (or starts it). Nothing for an
+// empty name. Callers that hold the node in a tree use OidTree::AddAlias,
+// which also keeps the tree's name index.
+void AddAlias(OidNode& node, std::string_view name);
+
+class OidTree : public RefCounted {
+public:
+    // Adds the 17 well-known roots with AddOid; the insertions print and
+    // count like any other (callers reset the counters when they need to).
+    // `run` must outlive the tree.
+    explicit OidTree(RunState& run);
+    ~OidTree() override;
+
+    // The anchor: its nextSibling chain is the list of top-level nodes.
+    OidNode anchor{{}, {}};
+    RunState& run;
+
+    // Creates a node for (name, oidText) and inserts it.
+    void AddOid(std::string_view name, std::string_view oidText);
+    // Takes over the caller's reference of `node`: it ends in the tree, or
+    // is released when its OID is already there (a duplicate or an alias).
+    // A node without OID text is released without a message.
+    void InsertNode(OidNode* node);
+    // The node reached by following the OID's components one tree level at
+    // a time, with a reference added; none when the walk fails.
+    Ref<OidNode> FindByOid(std::string_view oidText) const;
+    // The first node in pre-order whose name or one of whose aliases equals
+    // `name` ignoring case, with a reference added; none when absent.
+    Ref<OidNode> FindByName(std::string_view name) const;
+    // The OID text of FindByName's node; empty when absent. The text stays
+    // valid while the tree holds the node.
+    std::string LookupOid(std::string_view name) const;
+    // AddAlias on a node of this tree.
+    void AddAlias(OidNode& node, std::string_view name);
+
+    // Calls visit(node) for every node in pre-order.
+    template <class Visit>
+    void ForEachPreOrder(Visit&& visit) const {
+        for (const OidNode* n = anchor.nextSibling; n; n = n->nextSibling) Walk(n, visit);
+    }
+
+private:
+    template <class Visit>
+    static void Walk(const OidNode* node, Visit& visit) {
+        visit(*node);
+        for (const OidNode* c = node->firstChild; c; c = c->nextSibling) Walk(c, visit);
+    }
+    void Index(std::string_view key, OidNode* node);
+    void Append(OidNode* parent, OidNode* node);
+
+    // Folded name or alias -> nodes carrying it, so that name lookups in a
+    // tree of a hundred thousand nodes do not walk all of them.
+    std::unordered_map<std::string, std::vector<OidNode*>> names;
+    uint64_t nextSequence = 1;
+};
+
+// Creates a tree with its roots; the caller owns the one reference.
+inline OidTree* CreateOidTree(RunState& run) { return new OidTree(run); }
+
+}  // namespace mibsift
