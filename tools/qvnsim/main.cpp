@@ -1,0 +1,17 @@
+// qvnsim: writes simulated monitor logs, or merges weekly log files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/qvnsim/command_line.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    qvnsim::CommandLine line;
+    std::string error;
+    if (!qvnsim::ParseCommandLine(args, line, error)) {
+        std::fprintf(stderr, "qvnsim: %s\n%s", error.c_str(), qvnsim::kUsage);
+        return 1;
+    }
+    return qvnsim::RunCommandLine(line, stdout, stderr);
+}
