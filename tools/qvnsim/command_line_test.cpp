@@ -3,15 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "testsupport/test_environment.h"
 
 namespace qvnsim {
 namespace {
 
 using Args = std::vector<std::string>;
+
+// The built qvnsim: beside this test program when QVN_BIN_DIR is not set.
+std::string QvnsimPath() {
+    if (std::getenv("QVN_BIN_DIR")) return testsupport::BinPath("qvnsim");
+    return platform::DirectoryOf(platform::ModuleFileName()) + "qvnsim";
+}
 
 TEST(CommandLineTest, AcceptedOptions) {
     CommandLine line;
@@ -76,7 +84,7 @@ TEST(CommandLineTest, RejectedOptions) {
 }
 
 TEST(QvnsimProgramTest, SimulatesThenMergesAPeriod) {
-    std::string qvnsim = testsupport::BinPath("qvnsim");
+    std::string qvnsim = QvnsimPath();
     auto sim = testsupport::Run({qvnsim, "--dir", "logs", "--start", "20010304", "--weeks", "3",
                                  "--seed", "7"});
     ASSERT_EQ(sim.exitCode, 0) << sim.err;
@@ -99,7 +107,7 @@ TEST(QvnsimProgramTest, SimulatesThenMergesAPeriod) {
 }
 
 TEST(QvnsimProgramTest, BadArgumentsPrintUsageAndFail) {
-    std::string qvnsim = testsupport::BinPath("qvnsim");
+    std::string qvnsim = QvnsimPath();
     auto bad = testsupport::Run({qvnsim, "--weeks", "none"});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("--weeks must be a whole number"), std::string::npos) << bad.err;
