@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The monitor's weekly logs: qvnsim writes four weeks of simulated event and
+# statistics files into $DEMO/logs, then the events of a period are merged
+# into one file the way the report programs merge them before they read.
+set -euo pipefail
+LOGS="$DEMO/logs"
+
+echo "== qvnsim writes four weeks of the monitor's logs (2 maps, 6 devices each) into $LOGS"
+"$BIN/qvnsim" --dir "$LOGS" --start 20010304 --weeks 4 --maps 2 --devices 6 --seed 7 \
+  --outage-rate 0.003
+(cd "$LOGS" && wc -l -- *.tab)
+
+# The report programs find the log directory in the registry.
+if [ -x "$BIN/qvnreg" ]; then
+  "$BIN/qvnreg" add 'HKLM\SOFTWARE\Keldane\Quorvane\LogSettings' /v LogPath /d "$LOGS/" /f \
+    >/dev/null && echo "== LogPath in the registry is $LOGS/"
+fi
+
+echo
+echo "== the first statistics samples and events of the week of Sunday 11 March 2001"
+head -n 3 "$LOGS/ST-2001-03-11.tab"
+grep -P '\t(DOWN|UP|SVCDOWN|SVCUP|alert)\t' "$LOGS/EV-2001-03-11.tab" | head -n 6 || true
+
+echo
+echo "== merge the events of Wednesday 14 to Friday 23 March 2001"
+echo "   (from the Sunday before the start, so the weeks of 11 and 18 March)"
+"$BIN/qvnsim" --merge --dir "$LOGS" --prefix EV --from 20010314 --to 20010323 \
+  --out "$DEMO/QVNEvent.log"
+echo "   $(wc -l < "$DEMO/QVNEvent.log") lines, first dated $(head -c 8 "$DEMO/QVNEvent.log"), last dated $(tail -n 1 "$DEMO/QVNEvent.log" | cut -c1-8)"
