@@ -1,0 +1,127 @@
+// The daily performance report, its date texts and the shared header.
+#include "statrpt/daily_report.h"
+
+#include <cmath>
+
+#include "platform/text.h"
+
+namespace {
+
+constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",
+                                         "May",     "June",     "July",      "August",
+                                         "September", "October", "November", "December"};
+
+constexpr char kDailyColumns[] =
+    "\n%s\n                   AvgRTT   AvgMaxRTT   StdDeviation  AvgMinRTT  %%Missed  Samples\n";
+
+// A sum divided by the count, 0 when the sum is not above 0.
+double AverageOf(double sum, double count) { return sum > 0 ? sum / count : 0; }
+
+}  // namespace
+
+std::string FormatDateText(int32_t date, DateStyle style) {
+    const std::string digits = platform::Format("%ld", static_cast<long>(date));
+    auto piece = [&](size_t offset, size_t count) {
+        return offset < digits.size() ? digits.substr(offset, count) : std::string();
+    };
+    if (style == DateStyle::numeric) return piece(0, 4) + "/" + piece(4, 2) + "/" + piece(6, 6);
+    const int month = platform::AtoL(piece(4, 2));
+    const char* name = month >= 1 && month <= 12 ? kMonthNames[month - 1] : "Unknown";
+    return platform::Format("%s %2d, %d", name, static_cast<int>(platform::AtoL(piece(6, 2))),
+                            static_cast<int>(platform::AtoL(piece(0, 4))));
+}
+
+std::string ReportHeader(const StatRun& run, const char* reportTitle) {
+    std::string header = platform::Format("%25s%s\n%19sMapname: %s\n%19sPeriod: %s to %s\n", " ",
+                                          reportTitle, " ", run.title.c_str(), " ",
+                                          FormatDateText(run.startDate, DateStyle::longText).c_str(),
+                                          FormatDateText(run.lastDate, DateStyle::longText).c_str());
+    header += platform::Format("%19sReport Date: %s\nDevice\n", " ", run.reportDateText.c_str());
+    return header;
+}
+
+DailyDeviceReport::DayValues DailyDeviceReport::Values() const {
+    DayValues v;
+    v.avgRtt = AverageOf(sumAvg, n);
+    v.avgMaxRtt = AverageOf(sumMax, n);
+    v.stdDeviation = (n >= 2 && sumSquares > 0) ? std::sqrt(sumSquares / (n - 1)) : 0;
+    v.avgMinRtt = AverageOf(sumMin, n);
+    v.missed = AverageOf(sumMissed, n);
+    return v;
+}
+
+std::string DailyDeviceReport::DayLine(int32_t date) {
+    DayValues v = Values();
+    totalDeviation += v.stdDeviation;
+    return platform::Format(" %s  %11.0f %11.0f %14.2f %10.0f %8.2f %8.0d\n",
+                            FormatDateText(date, DateStyle::numeric).c_str(), v.avgRtt, v.avgMaxRtt,
+                            v.stdDeviation, v.avgMinRtt, v.missed, n);
+}
+
+// Counts the current day into the device's totals (its deviation was
+// counted by its day line).
+void DailyDeviceReport::CloseDay() {
+    DayValues v = Values();
+    ++dayCount;
+    totalAvg += v.avgRtt;
+    totalMax += v.avgMaxRtt;
+    totalMin += v.avgMinRtt;
+    totalMissed += v.missed;
+}
+
+std::string DailyDeviceReport::Add(const StatRecord& record) {
+    std::string printed;
+    if (record.date > previousDate) {
+        printed = DayLine(previousDate);
+        CloseDay();
+        n = 0;
+        sumAvg = sumMax = sumMin = sumMissed = sumSquares = 0;
+    }
+    sumAvg += record.avgRtt;
+    sumMax += record.maxRtt;
+    sumMin += record.minRtt;
+    sumMissed += record.missed;
+    const double spread = record.maxRtt - record.avgRtt;
+    sumSquares += spread * spread;
+    previousDate = record.date;
+    ++n;
+    return printed;
+}
+
+std::string DailyDeviceReport::Finish() {
+    std::string printed;
+    if (n > 0) printed = DayLine(previousDate);
+    if (dayCount > 0) {
+        CloseDay();
+        printed += platform::Format(" %3d Day Avg %11.0f %11.0f %14.2f %10.0f %8.2f %8.0d\n", dayCount,
+                                    AverageOf(totalAvg, dayCount), AverageOf(totalMax, dayCount),
+                                    AverageOf(totalDeviation, dayCount), AverageOf(totalMin, dayCount),
+                                    AverageOf(totalMissed, dayCount), dayCount);
+    }
+    return printed;
+}
+
+int WriteDailyReport(StatRun& run, std::FILE* out, std::FILE* err) {
+    std::FILE* temp = std::fopen(run.tempPath.c_str(), "r");
+    if (!temp) {
+        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
+        return 1;
+    }
+    std::fputs(ReportHeader(run, "Daily Performance Data").c_str(), out);
+    std::string line;
+    StatRecord record;
+    for (const std::string& device : run.deviceNames) {
+        std::fprintf(out, kDailyColumns, device.c_str());
+        std::rewind(temp);
+        DailyDeviceReport report;
+        while (ReadLinePiece(temp, line)) {
+            CutLineEnd(line);
+            if (!ParseStatRecord(line, record) || !platform::EqualsNoCase(record.device, device)) continue;
+            std::fputs(report.Add(record).c_str(), out);
+        }
+        std::fputs(report.Finish().c_str(), out);
+    }
+    std::fclose(temp);
+    if (std::remove(run.tempPath.c_str()) != 0) std::fprintf(err, "Could not delete %s\n", run.tempPath.c_str());
+    return 0;
+}

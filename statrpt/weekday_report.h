@@ -1,0 +1,40 @@
+// The day-of-week performance report ("dow"): per device one line per
+// weekday, Sunday to Saturday, with the averages of the samples that fell
+// on that weekday over the whole period, the spread, the number of dates
+// and the number of samples.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "statrpt/stat_run.h"
+
+// The weekday (0 Sunday to 6 Saturday) of a record's DATE and TIME in local
+// time, or none when the local-time conversion cannot place the moment.
+std::optional<int> RecordWeekday(int32_t date, int32_t time);
+
+// The weekday lines of one device, from its records fed in file order.
+// Holds no file.
+class WeekdayDeviceReport {
+public:
+    void Add(const StatRecord& record);
+    // The seven lines, Sunday first.
+    std::string Finish();
+
+private:
+    struct Weekday {
+        int samples = 0;
+        int sampleDays = 0;  // runs of equal dates that ended on this weekday
+        double sumAvg = 0, sumMax = 0, sumMin = 0, sumMissed = 0, sumSquares = 0;
+    };
+    Weekday days[7];
+    int32_t previousDate = kOpenEndDate;  // yyyymmdd of the previous record
+    std::optional<int> previousWeekday;
+};
+
+// Prints the day-of-week report to `out`, one section per name of
+// deviceNames, then deletes the temporary file ("Could not delete %s\n" to
+// `out` when that fails). 0 when written; 1 when the temporary file cannot
+// be read ("Failed to read %s\n" appended to failureText).
+int WriteWeekdayReport(StatRun& run, std::FILE* out = stdout);
