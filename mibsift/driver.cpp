@@ -19,7 +19,6 @@ constexpr const char* kTrapsFile = "traps.txt";
 constexpr const char* kMibFile = "mib.txt";
 constexpr const char* kDefsFile = "defs.txt";
 
-// Modules every MIB leans on that are never parsed from a file.
 struct BuiltIn {
     const char* module;
     const char* file;
@@ -51,6 +50,10 @@ std::string EntryPath(const std::string& mask, const std::string& name) {
 }
 
 }  // namespace
+
+void AddBuiltInModules(ModuleList& modules) {
+    for (const BuiltIn& builtIn : kBuiltInModules) modules.Add(builtIn.module, builtIn.file);
+}
 
 void PreScanMask(MibRun& mib, const std::string& mask) {
     mib.state.Print("# pre processing %s\n", mask.c_str());
@@ -84,8 +87,7 @@ int RunMibSift(MibRun& mib, const std::vector<std::string>& args) {
     mib.traps = Ref<TrapList>(new TrapList(run));
     LoadTraps(*mib.traps, kTrapsFile);
     mib.globalTree = Ref<OidTree>(CreateOidTree(run));
-    for (const BuiltIn& builtIn : kBuiltInModules)
-        mib.processedModules.Add(builtIn.module, builtIn.file);
+    AddBuiltInModules(mib.processedModules);
     LoadModuleList(mib.moduleFiles, run, kDefsFile);
     LoadDefLines(mib.processedModules, run, kMibFile);
     LoadModuleList(mib.processedModules, run, kDefsFile);

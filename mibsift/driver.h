@@ -10,6 +10,10 @@
 
 namespace mibsift {
 
+// Adds RFC1155-SMI, RFC-1212 and RFC-1215, the modules every MIB leans on
+// and that are never parsed from a file, to `modules`.
+void AddBuiltInModules(ModuleList& modules);
+
 // Runs the program over `args` (args[0] is the program name as it was
 // started) in the current directory, which holds the data files. Returns
 // the exit code: 0 when every mask matched and no file ended with errors,

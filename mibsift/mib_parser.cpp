@@ -218,6 +218,12 @@ int ParseMibFile(MibRun& mib, const std::string& path, OidTree& tree) {
                     run.Print("  WARNING losing data after DEFINITION '%s'\n", begin + 5);
                     ++run.warnings;
                 }
+                // The END of a module before it in the same file joins this
+                // header's statement; it is not part of the module name.
+                if (StartsWith(statement, "END ")) {
+                    std::memmove(statement, statement + 4, std::strlen(statement + 4) + 1);
+                    RemoveLeading(statement, " ");
+                }
                 if (char* space = std::strchr(statement, ' ')) *space = '\0';
                 if (mib.processedModules.Find(statement)) {
                     run.Print("  already processed definition %s\n", statement);
