@@ -385,6 +385,24 @@ RegKey& Hive::CreateKey(const std::string& path) {
     return keys[at];
 }
 
+RegKey& Hive::AddKey(const std::string& path) {
+    if (RegKey* k = FindKey(path)) return *k;
+    size_t at = keys.size();
+    std::string ancestor = path;
+    for (size_t slash; (slash = ancestor.rfind('\\')) != std::string::npos;) {
+        ancestor.resize(slash);
+        bool found = false;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (IsSelfOrBelow(keys[i].path, ancestor)) {
+                at = i + 1;
+                found = true;
+            }
+        if (found) break;
+    }
+    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), RegKey{path, {}});
+    return keys[at];
+}
+
 bool Hive::DeleteKey(const std::string& path) {
     size_t before = keys.size();
     std::erase_if(keys, [&](const RegKey& k) { return IsSelfOrBelow(k.path, path); });

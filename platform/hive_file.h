@@ -69,6 +69,11 @@ public:
     // placed after its parent's last descendant; returns the existing key
     // when it is there.
     RegKey& CreateKey(const std::string& path);
+    // Finds the key or adds its section alone, no parents (as an import
+    // does: a parent without a section still counts, see HasKey), placed
+    // after the last key below its nearest ancestor that has keys, else at
+    // the end.
+    RegKey& AddKey(const std::string& path);
     bool DeleteKey(const std::string& path);     // with every subkey
     static RegValue* FindValue(RegKey& key, const std::string& name);
     static void SetValue(RegKey& key, const RegValue& value);
