@@ -1,0 +1,235 @@
+// Export file writers over one ReportDocument.
+#include "reportengine/export_writers.h"
+
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/text.h"
+#include "reportengine/report_layout.h"
+
+namespace reportengine {
+namespace {
+
+bool MakeParent(const std::string& path, std::string* error) {
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (parent.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec && !std::filesystem::is_directory(parent)) {
+        *error = "cannot create directory " + parent.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error) {
+    if (!MakeParent(path, error)) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out) out.close();
+    if (!out) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.c_str(), static_cast<int>(text.size())); }
+
+std::string PadLeft(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+std::string PadRight(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+}  // namespace
+
+std::string EscapeHtml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> TableRows(const ReportDocument& document) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> header = {"Device", GroupingHeader(document.definition.group)};
+    for (Measure m : document.definition.measures) header.push_back(MeasureHeader(m));
+    rows.push_back(header);
+    for (const DeviceSection& device : document.devices) {
+        for (const GroupLine& line : device.lines) {
+            std::vector<std::string> row = {device.device, line.label};
+            for (size_t i = 0; i < document.definition.measures.size(); ++i)
+                row.push_back(FormatMeasure(document.definition.measures[i], line.values[i]));
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> TextReportLines(const ReportDocument& document) {
+    const auto& measures = document.definition.measures;
+    constexpr size_t kLabel = 14, kColumn = 14;
+    std::vector<std::string> lines = {document.title, SummaryText(document), ""};
+    if (document.devices.empty()) lines.push_back("No data for this period.");
+    std::string header = PadRight(GroupingHeader(document.definition.group), kLabel);
+    for (Measure m : measures) header += PadLeft(MeasureHeader(m), kColumn);
+    for (const DeviceSection& device : document.devices) {
+        lines.push_back(device.device);
+        lines.push_back(header);
+        for (const GroupLine& line : device.lines) {
+            std::string text = PadRight(line.label, kLabel);
+            for (size_t i = 0; i < measures.size(); ++i)
+                text += PadLeft(FormatMeasure(measures[i], line.values[i]), kColumn);
+            lines.push_back(text);
+        }
+        lines.push_back("");
+    }
+    return lines;
+}
+
+bool WriteSeparatedValues(const ReportDocument& document, const std::string& path, char delimiter,
+                          std::string* error) {
+    std::string out;
+    for (const auto& row : TableRows(document)) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) out += delimiter;
+            std::string field = row[i];
+            if (delimiter == '\t') {
+                for (char& c : field)
+                    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+                out += field;
+            } else if (field.find_first_of(",\"\r\n") != std::string::npos) {
+                out += '"';
+                for (char c : field) {
+                    if (c == '"') out += '"';
+                    out += c;
+                }
+                out += '"';
+            } else {
+                out += field;
+            }
+        }
+        out += "\r\n";
+    }
+    return WriteWhole(path, out, error);
+}
+
+bool WriteTextReport(const ReportDocument& document, const std::string& path, int linesPerPage,
+                     std::string* error) {
+    std::vector<std::string> lines = TextReportLines(document);
+    std::string out;
+    if (linesPerPage <= 0) {
+        for (const std::string& line : lines) out += line + "\n";
+    } else {
+        size_t per = static_cast<size_t>(linesPerPage);
+        size_t pages = std::max<size_t>(1, (lines.size() + per - 1) / per);
+        for (size_t p = 0; p < pages; ++p) {
+            if (p) out += "\f";
+            for (size_t i = 0; i < per; ++i) {
+                size_t index = p * per + i;
+                out += (index < lines.size() ? lines[index] : std::string()) + "\n";
+            }
+        }
+    }
+    return WriteWhole(path, out, error);
+}
+
+bool WritePdfReport(const ReportDocument& document, const std::string& path, std::string* error) {
+    if (!MakeParent(path, error)) return false;
+    std::vector<Page> pages = LayoutPages(document);
+    {
+        QPdfWriter writer(Q(path));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        writer.setTitle(Q(document.title));
+        writer.setCreator("Quorvane report engine");
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            *error = "cannot write " + path;
+            return false;
+        }
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i) writer.newPage();
+            PaintPage(painter, document, pages, static_cast<int>(i));
+        }
+        painter.end();
+    }
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool WriteHtmlReport(const ReportDocument& document, const std::string& indexPath,
+                     std::string* error) {
+    if (!MakeParent(indexPath, error)) return false;
+    std::filesystem::path folder = std::filesystem::path(indexPath).parent_path();
+    bool chart = document.definition.chart != ChartKind::kNone;
+    std::string html =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+        EscapeHtml(document.title) +
+        "</title>\n<style>\n"
+        "body { font-family: 'DejaVu Sans', sans-serif; margin: 24px; color: #111; }\n"
+        "h1 { font-size: 20px; margin-bottom: 2px; }\n"
+        "h2 { font-size: 16px; border-bottom: 1px solid #777; margin-top: 28px; }\n"
+        "table { border-collapse: collapse; font-size: 12px; }\n"
+        "th { background: #e1e6f0; text-align: right; padding: 3px 10px; }\n"
+        "td { text-align: right; padding: 2px 10px; }\n"
+        "th:first-child, td:first-child { text-align: left; }\n"
+        "tr:nth-child(even) td { background: #f6f6f6; }\n"
+        "</style>\n</head>\n<body>\n<h1>" +
+        EscapeHtml(document.title) + "</h1>\n<p>" + EscapeHtml(SummaryText(document)) + "</p>\n";
+    if (document.devices.empty()) html += "<p>No data for this period.</p>\n";
+    for (size_t d = 0; d < document.devices.size(); ++d) {
+        const DeviceSection& device = document.devices[d];
+        html += "<h2>" + EscapeHtml(device.device) + "</h2>\n";
+        if (chart) {
+            std::string name = "chart" + std::to_string(d + 1) + ".svg";
+            std::string svgPath = (folder / name).string();
+            QSvgGenerator svg;
+            svg.setFileName(Q(svgPath));
+            svg.setSize(QSize(640, 240));
+            svg.setViewBox(QRectF(0, 0, 640, 240));
+            svg.setTitle(Q(device.device));
+            QPainter painter;
+            if (!painter.begin(&svg)) {
+                *error = "cannot write " + svgPath;
+                return false;
+            }
+            painter.fillRect(QRectF(0, 0, 640, 240), Qt::white);
+            PaintChart(painter, document, device, QRectF(0, 0, 640, 240));
+            painter.end();
+            html += "<p><img src=\"" + name + "\" width=\"640\" height=\"240\" alt=\"" +
+                    EscapeHtml(device.device) + " chart\"></p>\n";
+        }
+        html += "<table>\n<tr><th>" + EscapeHtml(GroupingHeader(document.definition.group)) + "</th>";
+        for (Measure m : document.definition.measures)
+            html += "<th>" + EscapeHtml(MeasureHeader(m)) + "</th>";
+        html += "</tr>\n";
+        for (const GroupLine& line : device.lines) {
+            html += "<tr><td>" + EscapeHtml(line.label) + "</td>";
+            for (size_t i = 0; i < document.definition.measures.size(); ++i)
+                html += "<td>" + FormatMeasure(document.definition.measures[i], line.values[i]) + "</td>";
+            html += "</tr>\n";
+        }
+        html += "</table>\n";
+    }
+    html += "</body>\n</html>\n";
+    return WriteWhole(indexPath, html, error);
+}
+
+}  // namespace reportengine
