@@ -219,19 +219,24 @@ TEST_F(JobStoreTest, LongArgumentsAndListsComeBackWhole) {
     EXPECT_EQ(loaded.deviceCondition, kSelectStartsWith);
 }
 
-// The command line's options are saved and loaded straight back.
+// The command line's options are saved and loaded straight back. An ARGS
+// of 261 characters ends in "-x18": read back cut to 260 it would say "-x1".
 TEST_F(JobStoreTest, LongCommandLineThroughLastCommandLine) {
-    const std::string commandLine = "-r" + std::string(200, 'r') + ".rpt -l" +
-                                    std::string(50, 'l') + ".tab -s20010101 -x18";
+    std::string report(100, 'r');
     JobSettings job;
-    ParseArguments(job, commandLine);
+    ParseArguments(job, "-r" + report + " -l" + std::string(50, 'l') + " -s20010101 -x18");
+    report.append(261 - FormatArguments(job).size(), 'r');
+    ParseArguments(job, "-r" + report + " -l" + std::string(50, 'l') + " -s20010101 -x18");
+    ASSERT_EQ(FormatArguments(job).size(), 261u);
+    ASSERT_EQ(FormatArguments(job).substr(257), "-x18");
+
     SaveJob(job, program, kLastCommandLineJob);
     JobSettings loaded;
     ASSERT_TRUE(LoadJob(loaded, program, kLastCommandLineJob));
     EXPECT_EQ(loaded.exportFormat, 18);
     EXPECT_TRUE(loaded.exitAfterRun);
     EXPECT_EQ(loaded.rangeStart, "20010101");
-    EXPECT_EQ(loaded.reportFile, job.reportFile);
+    EXPECT_EQ(loaded.reportFile, report);
 }
 
 TEST_F(JobStoreTest, LoadMissingJobIsSilent) {
