@@ -32,13 +32,15 @@ bool RegistryKey::OpenOrCreate(const char* subKey, HKEY root) {
 }
 
 bool RegistryKey::QueryValue(const char* name, char* buffer, bool* isNumber, size_t size) {
-    // The registry may fill all but the last byte, so the text read always
-    // ends inside the buffer: a value of `size` bytes or more is unreadable.
     DWORD type = 0;
-    DWORD length = size > 0 ? static_cast<DWORD>(size - 1) : 0;
-    if (size == 0 ||
-        RegQueryValueExA(Held(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &length) !=
-            ERROR_SUCCESS) {
+    DWORD length = static_cast<DWORD>(size);
+    bool read = size > 0 && RegQueryValueExA(Held(), name, nullptr, &type,
+                                             reinterpret_cast<BYTE*>(buffer), &length) == ERROR_SUCCESS;
+    // Strings come with a terminating zero added when stored without one, so
+    // a 50-byte buffer holds at most 49 characters. Data of another type
+    // that fills the buffer to its last byte would have no end: unreadable.
+    if (read && type != REG_DWORD && length == size && buffer[size - 1] != '\0') read = false;
+    if (!read) {
         if (size) std::memset(buffer, 0, size);
         return false;
     }

@@ -1,0 +1,154 @@
+// Helpers of the receiver's tests.
+#include "syslog/receiver_test_support.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/test_environment.h"
+
+namespace qvnsyslog::testing {
+
+int FreeUdpPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+namespace {
+std::string RegText(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\\' || c == '"') escaped += '\\';
+        escaped += c;
+    }
+    return "\"" + escaped + "\"";
+}
+}  // namespace
+
+void WriteSettingsHive(const std::string& port, const std::string& logPath) {
+    std::string hive =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keldane\\Quorvane\\LogSettings]\n";
+    if (!port.empty()) hive += "\"SyslogPort\"=" + RegText(port) + "\n";
+    if (!logPath.empty()) hive += "\"LogPath\"=" + RegText(logPath) + "\n";
+    testsupport::WriteFile(std::string(std::getenv("QVN_REGISTRY")) + "/system.reg", hive);
+}
+
+void SendDatagram(int port, const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    EXPECT_EQ(sent, static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env) {
+    static int count = 0;
+    ++count;
+    outPath = testsupport::SandboxDir() + "/receiver-" + std::to_string(count) + ".out";
+    errPath = testsupport::SandboxDir() + "/receiver-" + std::to_string(count) + ".err";
+    std::vector<std::string> argv = {testsupport::BinPath("QVNSyslog")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    environment.insert(environment.end(), env.begin(), env.end());
+    pid = ::fork();
+    if (pid == 0) {
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        for (auto& e : environment) ::putenv(e.data());
+        std::vector<char*> a;
+        for (auto& s : argv) a.push_back(s.data());
+        a.push_back(nullptr);
+        ::execv(a[0], a.data());
+        ::_exit(127);
+    }
+}
+
+ReceiverProcess::~ReceiverProcess() {
+    if (pid > 0) Stop(SIGKILL);
+}
+
+std::string ReceiverProcess::Out() const { return testsupport::ReadFile(outPath); }
+std::string ReceiverProcess::Err() const { return testsupport::ReadFile(errPath); }
+
+int ReceiverProcess::Stop(int signal) {
+    if (pid <= 0) return -1;
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int ReceiverProcess::Wait() {
+    if (pid <= 0) return -1;
+    int status = 0;
+    bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::string> FakeClockEnvironment(const std::string& timeFile) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = std::string(asan && *asan ? asan : "");
+    if (!asanOptions.empty()) asanOptions += ":";
+    // The sanitizer runtime wants to be loaded first; the preloaded clock
+    // library comes before it and does no harm.
+    asanOptions += "verify_asan_link_order=0";
+    return {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+            "FAKETIME_TIMESTAMP_FILE=" + timeFile, "FAKETIME_NO_CACHE=1",
+            "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=" + asanOptions};
+}
+
+std::vector<std::string> UnstampedLines(const std::string& fileBytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < fileBytes.size()) {
+        size_t end = fileBytes.find("\r\n", start);
+        EXPECT_NE(end, std::string::npos) << "line without CR LF at byte " << start;
+        if (end == std::string::npos) break;
+        std::string line = fileBytes.substr(start, end - start);
+        bool stamped = line.size() >= 16 && line[8] == '\t' && line[15] == '\t';
+        for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14})
+            stamped = stamped && i < static_cast<int>(line.size()) && std::isdigit(static_cast<unsigned char>(line[i]));
+        EXPECT_TRUE(stamped) << line;
+        lines.push_back(stamped ? line.substr(16) : line);
+        start = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace qvnsyslog::testing

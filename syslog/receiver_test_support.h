@@ -1,0 +1,59 @@
+// Helpers of the receiver's tests: a free UDP port, the settings hive, a
+// datagram sender on loopback, and a receiver process started in the
+// background with its output in a file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvnsyslog::testing {
+
+// A UDP port nobody listens on at the moment (bound once, then released).
+int FreeUdpPort();
+
+// Writes the HKEY_LOCAL_MACHINE hive with the receiver's key and these
+// values ("" for a value leaves it out).
+void WriteSettingsHive(const std::string& port, const std::string& logPath);
+
+// Sends `bytes` to 127.0.0.1:port as one datagram.
+void SendDatagram(int port, const std::string& bytes);
+
+// Waits until `done` is true, up to `limit`; returns its last answer.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// A QVNSyslog process; killed (SIGKILL) and reaped when still running at
+// destruction.
+class ReceiverProcess {
+public:
+    // Starts QVNSyslog with `args` and extra environment; standard output
+    // and error go to files in the sandbox. No display: the terminal view.
+    ReceiverProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    ~ReceiverProcess();
+    pid_t Pid() const { return pid; }
+    std::string Out() const;
+    std::string Err() const;
+    // Sends `signal` and waits for the process; returns its exit code, or
+    // 128 + the signal number that ended it.
+    int Stop(int signal);
+    // Waits for the process to end by itself (up to 20 s); -1 when it did not.
+    int Wait();
+
+private:
+    pid_t pid = -1;
+    std::string outPath, errPath;
+};
+
+// The environment entries that run a process under a clock read from
+// `timeFile` ("2001-03-10 23:59:59"), re-read at every clock call.
+std::vector<std::string> FakeClockEnvironment(const std::string& timeFile);
+
+// The lines of a log file without their stamp ("yyyymmdd\tHHMMSS\t"),
+// checking that every line has one and ends in CR LF.
+std::vector<std::string> UnstampedLines(const std::string& fileBytes);
+
+}  // namespace qvnsyslog::testing
