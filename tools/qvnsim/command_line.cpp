@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "monlog/log_file_set.h"
 #include "platform/files.h"
@@ -45,6 +47,18 @@ std::string AsDirectory(std::string path) {
     path = platform::ToSlashes(std::move(path));
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
+}
+
+// True when `path` names a file of the set <directory><prefix>*.tab.
+bool IsMemberOfSet(const std::string& path, const std::string& directory,
+                   const std::string& prefix) {
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (!platform::WildcardMatch(prefix + "*.tab", name)) return false;
+    std::error_code failure;
+    bool same = std::filesystem::equivalent(
+        platform::DirectoryOf(path).empty() ? "." : platform::DirectoryOf(path),
+        directory.empty() ? "." : directory, failure);
+    return same && !failure;
 }
 
 }  // namespace
@@ -179,6 +193,12 @@ int RunCommandLine(const CommandLine& line, FILE* out, FILE* err) {
     }
     std::string outPath =
         line.outPath.empty() ? directory + "merged-" + line.prefix + ".tab" : line.outPath;
+    if (IsMemberOfSet(outPath, directory, line.prefix)) {
+        // It would be gathered too, and copied into itself without end.
+        std::fprintf(err, "qvnsim: %s would be one of the %s files it merges\n", outPath.c_str(),
+                     line.prefix.c_str());
+        return 1;
+    }
     LogFileSet set;
     std::string merged =
         line.fromText.empty()

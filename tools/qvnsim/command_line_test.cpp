@@ -115,6 +115,10 @@ TEST(QvnsimProgramTest, BadArgumentsPrintUsageAndFail) {
     auto help = testsupport::Run({qvnsim, "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out, kUsage);
+    auto loop = testsupport::Run({qvnsim, "--merge", "--dir", ".", "--prefix", "EV", "--out",
+                                  "./ev-all.tab"});
+    EXPECT_EQ(loop.exitCode, 1);
+    EXPECT_NE(loop.err.find("would be one of the EV files"), std::string::npos) << loop.err;
     auto missing = testsupport::Run({qvnsim, "--merge", "--dir", "nowhere", "--prefix", "EV"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("no such directory: nowhere/"), std::string::npos) << missing.err;

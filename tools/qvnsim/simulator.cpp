@@ -243,7 +243,7 @@ private:
 
     void Sample(Device& device, double load) {
         double scale = device.baseRtt * load;
-        if (random_.Chance(0.002)) scale *= 8.0 + 8.0 * random_.Uniform();  // congestion
+        if (random_.Chance(0.0007)) scale *= 8.0 + 8.0 * random_.Uniform();  // congestion
         int answered = 0;
         double sum = 0, high = 0, low = 0;
         for (int ping = 0; ping < kPingsPerPoll; ++ping) {
