@@ -1,0 +1,175 @@
+// Tests of the statistics log reader: the date filter, the name patterns,
+// the temporary records and the device list, over lines and small logs.
+#include "statrpt/stat_log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "monlog/report_utilities.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// A run as the driver leaves it before the reader: all maps, open end.
+StatRun PreparedRun(int32_t startDate = 0, int32_t endDate = kOpenEndDate) {
+    StatRun run;
+    run.mapPattern = ".";
+    run.title = "ALL Maps";
+    run.startDate = startDate;
+    run.endDate = endDate;
+    run.startCheckPending = startDate != 0;
+    run.firstRecordPending = true;
+    return run;
+}
+
+std::string Kept(StatRun& run, const std::string& line) {
+    std::string record;
+    EXPECT_EQ(FilterStatLine(run, line, record), 0) << line;
+    return record;
+}
+
+TEST(FilterStatLineTest, RecordForm) {
+    struct Row {
+        const char* line;
+        const char* record;  // "" when skipped
+    } rows[] = {
+        {"20010105\t0930\tMain\trouter1\t12.5\t20\t5\t0\n", "router1\t20010105\t930\t12.5\t20\t5\t0\n"},
+        {"20010105\t093015\tMain\tr\t1\t2\t3\t4\r\n", "r\t20010105\t930\t1\t2\t3\t4\n"},
+        {"2001-01-05\t0930\tMain\tr\t1\t2\t3\t4", "r\t2001\t930\t1\t2\t3\t4\n"},
+        {"20010105\t0930\tMain\tr\t", "r\t20010105\t930\t\n"},        // no values: empty rest
+        {"20010105\t0930\tMain\tr\t1\t2\t3\t4\t5\tmore", "r\t20010105\t930\t1\t2\t3\t4\t5\tmore\n"},
+        {"20010105\t0930\tMain\trouter1", ""},                         // no tab after the device
+        {"20010105\t0930\tMain", ""},
+        {"", ""},
+        {"\n", ""},
+        {"no tabs at all", ""},
+        {"20010105\t0930\t\tr\t1", ""},                                // empty map name
+        {"20010105\t0930\tMain\t\t1", ""},                             // empty device name
+        {"20010105\t0930\tMain\tr\x00x\t1", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        StatRun run = PreparedRun();
+        EXPECT_EQ(Kept(run, row.line), row.record);
+    }
+}
+
+TEST(FilterStatLineTest, NamesAreCutTo255) {
+    StatRun run = PreparedRun();
+    const std::string longName(300, 'd');
+    std::string record = Kept(run, "20010105\t0930\tMain\t" + longName + "\t1\t2\t3\t4");
+    EXPECT_EQ(record, std::string(255, 'd') + "\t20010105\t930\t1\t2\t3\t4\n");
+    ASSERT_EQ(run.deviceNames.size(), 1u);
+    EXPECT_EQ(run.deviceNames[0].size(), 255u);
+}
+
+TEST(FilterStatLineTest, StartCheckEndsAtFirstLineInPeriod) {
+    StatRun run = PreparedRun(20010101);
+    EXPECT_EQ(Kept(run, "20001231\t0900\tM\told\t1"), "");
+    EXPECT_EQ(run.startDate, 20010101);
+    EXPECT_NE(Kept(run, "20010103\t0900\tM\ta\t1"), "");
+    EXPECT_EQ(run.startDate, 20010103);  // the period starts at the first line kept
+    // After one line at or after the start, earlier dates pass.
+    EXPECT_NE(Kept(run, "20001230\t0900\tM\tb\t1"), "");
+    EXPECT_EQ(run.lastDate, 20001230);
+}
+
+TEST(FilterStatLineTest, LinesAfterTheEndAreSkippedButReadingGoesOn) {
+    StatRun run = PreparedRun(0, 20010105);
+    EXPECT_NE(Kept(run, "20010104\t0900\tM\ta\t1"), "");
+    EXPECT_EQ(Kept(run, "20010106\t0900\tM\ta\t1"), "");
+    EXPECT_NE(Kept(run, "20010105\t0900\tM\ta\t1"), "");
+    EXPECT_EQ(run.startDate, 20010104);
+    EXPECT_EQ(run.lastDate, 20010105);
+}
+
+TEST(FilterStatLineTest, PatternsAndDeviceList) {
+    StatRun run = PreparedRun();
+    run.mapPattern = "main";
+    run.devicePattern = "";
+    EXPECT_EQ(Kept(run, "20010105\t0900\tBranch\trouter\t1"), "");
+    EXPECT_NE(Kept(run, "20010105\t0900\tMAIN.qvm\tRouter\t1"), "");
+    EXPECT_EQ(run.devicePattern, ".");
+    EXPECT_NE(Kept(run, "20010105\t0905\tMain\trouter\t1"), "");
+    EXPECT_NE(Kept(run, "20010105\t0910\tMain\tRouter\t1"), "");
+    // Spellings that differ in case are two devices.
+    EXPECT_EQ(run.deviceList, "\tRouter\trouter\t");
+    EXPECT_EQ(run.deviceNames, (std::vector<std::string>{"Router", "router"}));
+}
+
+TEST(FilterStatLineTest, FullDeviceListRefusesNewDevices) {
+    StatRun run = PreparedRun();
+    std::string record;
+    int result = 0;
+    int devices = 0;
+    while (result == 0) {
+        // 99-character names: the list holds 1 + 100 per device.
+        std::string name = std::to_string(100000 + devices) + std::string(93, 'x');
+        result = FilterStatLine(run, "20010105\t0900\tM\t" + name + "\t1", record);
+        if (result == 0) ++devices;
+    }
+    EXPECT_EQ(devices, 159);  // 1 + 159 * 100 = 15901 is full
+    EXPECT_FALSE(record.empty());  // the record is given all the same
+    EXPECT_EQ(run.failureText, "Qvn Report Failed:Buffer overflow. Stat log file to large!");
+    // A device already listed is still kept.
+    EXPECT_EQ(FilterStatLine(run, "20010105\t0900\tM\t" + run.deviceNames[0] + "\t1", record), 0);
+}
+
+TEST(ReadStatLogTest, WritesSortedDevicesAndTemporaryRecords) {
+    WriteFile("st.tab",
+              "20010105\t0930\tMain\tbeta\t1\t2\t3\t4\n"
+              "20010105\t0930\tMain\tAlpha\t1\t2\t3\t4\r\n"
+              "20010105\t0935\tMain\tgamma\t5\t6\t7\t8\n");
+    StatRun run = PreparedRun();
+    sortAscending = false;
+    ASSERT_EQ(ReadStatLog(run, "st.tab"), 0) << run.failureText;
+    sortAscending = true;
+    EXPECT_EQ(run.deviceNames, (std::vector<std::string>{"gamma", "beta", "Alpha"}));
+    EXPECT_EQ(run.deviceList, "\tbeta\tAlpha\tgamma\t");
+    EXPECT_EQ(run.tempPath.rfind(testsupport::SandboxDir() + "/tmp/qvn", 0), 0u) << run.tempPath;
+    EXPECT_EQ(ReadFile(run.tempPath),
+              "beta\t20010105\t930\t1\t2\t3\t4\n"
+              "Alpha\t20010105\t930\t1\t2\t3\t4\n"
+              "gamma\t20010105\t935\t5\t6\t7\t8\n");
+}
+
+TEST(ReadStatLogTest, Failures) {
+    StatRun missing = PreparedRun();
+    EXPECT_EQ(ReadStatLog(missing, "absent.tab"), 1);
+    EXPECT_EQ(missing.failureText, "Qvn Report Failed:Failed to read absent.tab\n");
+    EXPECT_TRUE(missing.tempPath.empty());
+
+    WriteFile("st.tab", "20010105\t0930\tBranch\tr\t1\t2\t3\t4\n");
+    StatRun nothing = PreparedRun();
+    nothing.mapPattern = "Main";
+    nothing.title = "Main";
+    EXPECT_EQ(ReadStatLog(nothing, "st.tab"), 1);
+    EXPECT_EQ(nothing.failureText, "Qvn Report Failed: Log contains no statistics for this map! Main\n");
+    EXPECT_FALSE(nothing.tempPath.empty());
+}
+
+// Bytes a damaged log can hold: the reader keeps what it can and goes on.
+TEST(ReadStatLogTest, DamagedLogs) {
+    std::string log;
+    log += std::string("20010105\t0930\tMain\tbin\x01\xff\t1\t2\t3\t4\n");
+    log += std::string("20010105\t0930\tMain\tnul", 22) + '\0' + "\t1\t2\n";   // cut at the NUL
+    log += "20010105\t0930\tMain\tlong\t" + std::string(100000, '9') + "\n"; // read in pieces
+    log += "99999999999999\t99999999\tMain\thuge\t1e999\t99999999999\t-5\tx\n";
+    log += "\t\t\t\t\t\t\t\n";
+    log += "20010106\t0930\tMain\tlast\t1\t2\t3\t4";                          // no final line feed
+    WriteFile("st.tab", log);
+    StatRun run = PreparedRun();
+    run.endDate = 2147483647;
+    ASSERT_EQ(ReadStatLog(run, "st.tab"), 0) << run.failureText;
+    EXPECT_EQ(run.deviceNames,
+              (std::vector<std::string>{"bin\x01\xff", "huge", "last", "long"}));
+    const std::string records = ReadFile(run.tempPath);
+    EXPECT_NE(records.find("huge\t2147483647\t9999\t1e999\t99999999999\t-5\tx\n"), std::string::npos);
+    std::remove(run.tempPath.c_str());
+}
+
+}  // namespace
