@@ -1,0 +1,241 @@
+// mibsift end to end: the built program in a working directory of its own,
+// over small MIBs of ours and over the shared MIB corpora.
+#include "mibsift/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport/test_environment.h"
+
+namespace mibsift {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::Run;
+using testsupport::RunResult;
+using testsupport::WriteFile;
+
+RunResult Sift(std::vector<std::string> args) {
+    args.insert(args.begin(), testsupport::BinPath("mibsift"));
+    return Run(args);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The last line of the output.
+std::string Summary(const std::string& out) {
+    size_t start = out.rfind('\n', out.size() - 2);
+    return out.substr(start == std::string::npos ? 0 : start + 1);
+}
+
+void CopyTestData(const std::string& folder) {
+    fs::copy(fs::path(testsupport::SourceDir()) / "mibsift" / "testdata" / folder, folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+TEST(MibSiftTest, UsageWithoutArgumentsOrWithSlashQuestionMark) {
+    const std::string program = testsupport::BinPath("mibsift");
+    const std::string usage =
+        program + " [-p[n]] filename [filename [...]]\n"
+        "Extracts QVN data from MIB files (version 2-20000913)\n"
+        "  filename = simple name, path and name and/or filemask\n"
+        "  -p[n] controls output levels.  default n=7\n"
+        "    1 = rejects\n"
+        "    2 = adds\n"
+        "    4 = aliases\n"
+        "   16 = lines\n"
+        "  -i = ignore IMPORT errors on following files (default)\n"
+        "  -a = abort on IMPORT errors on following files\n"
+        "EXAMPLE: " + program + " -p1 rfc\\*.mib cisco\\*.my ascend\\*.mib ms\\*.mib\n";
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"x/?y", "z"}}) {
+        RunResult r = Sift(args);
+        EXPECT_EQ(r.out, usage);
+        EXPECT_EQ(r.exitCode, 1);
+    }
+    EXPECT_FALSE(fs::exists("mib.txt"));
+    EXPECT_FALSE(fs::exists("traps.txt"));
+    EXPECT_FALSE(fs::exists("defs.txt"));
+}
+
+TEST(MibSiftTest, FirstRunOverOwnModules) {
+    CopyTestData("imports");
+    RunResult r = Sift({"imports\\*"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "# initializing from traps.txt\r\n\n"
+              "# failed to open traps.txt\r\n\n"
+              "# definitions initializing from defs.txt\n"
+              "# failed to open defs.txt\n"
+              "# definitions initializing from mib.txt\n"
+              "# failed to open mib.txt\n"
+              "# definitions initializing from defs.txt\n"
+              "# failed to open defs.txt\n"
+              "# initializing from mib.txt\n"
+              "* ERROR failed to open mib.txt\n"
+              "# pre processing imports/*\n"
+              " ACME-BOX-MIB = imports/ACME-BOX-MIB.mib\n"
+              " ACME-SMI = imports/ACME-SMI.mib\n"
+              " ACME-TC = imports/acme-tc-v1.my\n"
+              "# processing imports/ACME-BOX-MIB.mib\n"
+              "  processing new definition of ACME-BOX-MIB\n"
+              "# processing imports/ACME-SMI.mib\n"
+              "  processing new definition of ACME-SMI\n"
+              "  complete; added 6, aliased 0, rejected 0, warnings 0\n"
+              "# processing imports/acme-tc-v1.my\n"
+              "  processing new definition of ACME-TC\n"
+              "  complete; added 2, aliased 0, rejected 0, warnings 0\n"
+              "  complete; added 4, aliased 0, rejected 0, warnings 0\n"
+              "# processing imports/ACME-SMI.mib\n"
+              "  already processed definition ACME-SMI\n"
+              "# processing imports/acme-tc-v1.my\n"
+              "  already processed definition ACME-TC\n"
+              "## 5 files processed\n");
+    EXPECT_EQ(ReadFile("traps.txt"),
+              "# created by mibsift version 2-20000913\nboxOverheated,acmeTraps,6,1\n");
+    EXPECT_EQ(ReadFile("defs.txt"),
+              "RFC1155-SMI,rfc1155.mib\nRFC-1212,rfc1212.mib\nRFC-1215,rfc1215.mib\n"
+              "ACME-SMI,imports/ACME-SMI.mib\nACME-TC,imports/acme-tc-v1.my\n"
+              "ACME-BOX-MIB,imports/ACME-BOX-MIB.mib\n");
+    const std::string mib = ReadFile("mib.txt");
+    EXPECT_TRUE(Contains(mib,
+                         "enterprises,1.3.6.1.4.1\nacme,1.3.6.1.4.1.99999\n"
+                         "acmeProducts,1.3.6.1.4.1.99999.1\nacmeBox,1.3.6.1.4.1.99999.1.7\n"
+                         "boxTemperature,1.3.6.1.4.1.99999.1.7.1\n"
+                         "acmeTraps,1.3.6.1.4.1.99999.0\n"
+                         "acmeTextualConventions,1.3.6.1.4.1.99999.2\n"))
+        << mib;
+    EXPECT_TRUE(Contains(mib,
+                         "mail,1.3.6.1.7\n#-Def RFC1155-SMI,loaded\n#-Def RFC-1212,loaded\n"
+                         "#-Def RFC-1215,loaded\n#-Def ACME-SMI,loaded\n#-Def ACME-TC,loaded\n"
+                         "#-Def ACME-BOX-MIB,loaded\n"))
+        << mib;
+}
+
+TEST(MibSiftTest, SecondRunSkipsEveryModuleAndChangesNoFile) {
+    CopyTestData("imports");
+    CopyTestData("cycle");
+    ASSERT_EQ(Sift({"imports/*.mib", "imports/*.my", "cycle/*"}).exitCode, 0);
+    const std::string mib = ReadFile("mib.txt"), traps = ReadFile("traps.txt"),
+                      defs = ReadFile("defs.txt");
+    RunResult second = Sift({"imports/*.mib", "imports/*.my", "cycle/*"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(Count(second.out, "# processing "), 6u) << second.out;
+    for (const char* module : {"ACME-BOX-MIB", "ACME-SMI", "ACME-TC", "CYCLE-A-MIB", "CYCLE-B-MIB", "SELF-MIB"})
+        EXPECT_TRUE(Contains(second.out, std::string("  already processed definition ") + module + "\n"))
+            << module;
+    EXPECT_FALSE(Contains(second.out, "added")) << second.out;
+    EXPECT_EQ(ReadFile("mib.txt"), mib);
+    EXPECT_EQ(ReadFile("traps.txt"), traps);
+    EXPECT_EQ(ReadFile("defs.txt"), defs);
+}
+
+TEST(MibSiftTest, OptionsAndMasks) {
+    CopyTestData("modules");
+    CopyTestData("imports");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<const char*> present, absent;
+        int exitCode;
+        const char* summary;
+    } cases[] = {
+        {"an unknown option is a mask that matches nothing", {"-x"},
+         {"# pre processing -x\n  ERROR failed to find file -x\n"}, {}, 1,
+         "## 0 files processed 1 files with ERRORS\n"},
+        {"-p1 shows rejects, -p2 adds", {"-p1", "modules/*.mib", "-P2", "imports/ACME-SMI.mib"},
+         {"gbprint=1\n", "* REJECT orphan nowhere 1", "gbprint=2\n", "  added-child acme 1.3.6.1.4.1.99999\n"},
+         {"  added-child first"}, 1, "## 2 files processed 1 files with ERRORS\n"},
+        {"-p alone is level 7; -p7 and -P7 print it", {"-P7", "-p", "imports/ACME-SMI.mib"},
+         {"gbprint=7\n", "  added-alias mib 1.3.6.1.2.1 mib-2\n"}, {"gbprint=7\ngbprint"}, 0,
+         "## 1 files processed\n"},
+        {"a level that is no number is 0", {"-pq", "modules/*.mib"}, {"gbprint=0\n"}, {"* REJECT"}, 1,
+         "## 1 files processed 1 files with ERRORS\n"},
+        {"-a ends a file whose import fails", {"-a", "imports/ACME-BOX-MIB.mib"},
+         {"  WARNING have not processed import of ACME-TC\n* file processing aborted\n"}, {}, 1,
+         "## 2 files processed 1 files with ERRORS\n"},
+        {"-i after -a goes on", {"-a", "-i", "imports/ACME-BOX-MIB.mib"},
+         {"  WARNING have not processed import of ACME-TC\n"}, {"aborted"}, 0, "## 2 files processed\n"},
+        {"a matched directory is a file that cannot be opened", {"imp*"},
+         {"# pre processing imp*\n  WARNING failed to open imports\n"}, {"failed to find", "files with ERRORS"}, 0,
+         "## 0 files processed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"mib.txt", "traps.txt", "defs.txt"}) fs::remove(file);
+        RunResult r = Sift(c.args);
+        for (const char* part : c.present) EXPECT_TRUE(Contains(r.out, part)) << part << "\n" << r.out;
+        for (const char* part : c.absent) EXPECT_FALSE(Contains(r.out, part)) << part << "\n" << r.out;
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(Summary(r.out), c.summary);
+    }
+}
+
+// The shared corpora: the MIB modules of a free SNMP suite and a network
+// vendor's SMIv1 modules.
+class CorpusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testsupport::SharedDir().empty() || !fs::is_directory(testsupport::SharedDir() + "/mibs/netsnmp"))
+            GTEST_SKIP() << "the shared MIB corpora (../shared/mibs) are not beside this checkout";
+        mibs = testsupport::SharedDir() + "/mibs/";
+    }
+    std::string mibs;
+};
+
+TEST_F(CorpusTest, StandardModules) {
+    RunResult first = Sift({mibs + "netsnmp/*.txt"});
+    EXPECT_EQ(Summary(first.out), "## 95 files processed 3 files with ERRORS\n");
+    EXPECT_EQ(first.exitCode, 1);
+    const std::string mib = ReadFile("mib.txt"), traps = ReadFile("traps.txt");
+    for (const char* line : {"\nsysDescr,1.3.6.1.2.1.1.1\n", "\nifTable,1.3.6.1.2.1.2.2\n",
+                             "\nifIndex,1.3.6.1.2.1.2.2.1.1\n", "\ntcpConnTable,1.3.6.1.2.1.6.13\n",
+                             "\n#-Def IF-MIB,loaded\n"})
+        EXPECT_TRUE(Contains(mib, line)) << line;
+    for (const char* line : {"\nlinkDown,snmpTraps,6,3\n", "\nlinkUp,snmpTraps,6,4\n",
+                             "\ncoldStart,snmpTraps,6,1\n"})
+        EXPECT_TRUE(Contains(traps, line)) << line;
+
+    // The second run knows every module that had no rejects; the three that
+    // had rejects now find their late parents in mib.txt.
+    RunResult second = Sift({mibs + "netsnmp/*.txt"});
+    EXPECT_EQ(Summary(second.out), "## 77 files processed\n");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(Count(second.out, "  already processed definition "), 75u);
+    EXPECT_TRUE(Contains(second.out, "  already processed definition IF-MIB\n"));
+    const std::string mib2 = ReadFile("mib.txt");
+    RunResult third = Sift({mibs + "netsnmp/*.txt"});
+    EXPECT_EQ(Count(third.out, "  already processed definition "), 77u);
+    EXPECT_FALSE(Contains(third.out, "added"));
+    EXPECT_EQ(ReadFile("mib.txt"), mib2);
+}
+
+TEST_F(CorpusTest, VendorModulesWithTheirTraps) {
+    RunResult first = Sift({"-p1", mibs + "netsnmp/RFC1155-SMI.txt", mibs + "netsnmp/RFC1213-MIB.txt",
+                            mibs + "cisco-v1/*.my"});
+    EXPECT_EQ(Summary(first.out), "## 1378 files processed 77 files with ERRORS\n");
+    const std::string traps = ReadFile("traps.txt"), mib = ReadFile("mib.txt"), defs = ReadFile("defs.txt");
+    EXPECT_TRUE(Contains(traps, "\nciscoConfigManEvent,ciscoConfigManMIBNotificationPrefix,6,1\n"));
+    EXPECT_TRUE(Contains(first.out,
+                         "added TRAP ciscoConfigManEvent ciscoConfigManMIBNotificationPrefix 6 1\r\n\n"));
+    EXPECT_TRUE(Contains(mib, "\nciscoConfigManMIB,1.3.6.1.4.1.9.9.43\n")) << mib.substr(0, 3000);
+    EXPECT_TRUE(Contains(defs, "CISCO-CONFIG-MAN-MIB," + mibs + "cisco-v1/CISCO-CONFIG-MAN-MIB-V1SMI.my\n"));
+
+    RunResult second = Sift({mibs + "cisco-v1/*.my"});
+    EXPECT_FALSE(Contains(second.out, "added TRAP"));
+    EXPECT_EQ(ReadFile("traps.txt"), traps);
+}
+
+}  // namespace
+}  // namespace mibsift
