@@ -7,11 +7,12 @@
 //                                                       UP texts end "missed N"
 //   <map> SVCDOWN|SVCUP <device> <address> <service> <text>
 //   <map> alert <action> :<device>  : <message>
-//   <map> EDIT <text>                                   map change on the map
+//   <map> EDIT admin reset counters on map <map>         map change on the map
 //   <map> INFO Map <map> saved                          (readers drop it)
 //   <map> ACK The console acknowledged all on map <map>
 //   <map> Map <map> loaded                               no kind field
-//   Console <text>      acknowledged host / created a new map / Access table lockout
+//   Console <text>      acknowledged host / changed properties of ... on map /
+//                       created a new map / Access table lockout
 //   SVCDOWN|SVCUP <text>                                 the monitor's own service
 //   Console Web server started                           (readers drop it)
 // Statistics log ("ST" files): DATE yyyymmdd, TIME HHMM, MAPNAME, DEVICE,

@@ -197,7 +197,9 @@ private:
                 devices_[static_cast<size_t>(m * options_.devicesPerMap +
                                              random_.Below(options_.devicesPerMap))];
             if (random_.Chance(0.7)) {
-                Event(MapChangeLine(At(), maps_[m], "admin changed properties of " + device.name));
+                // Edits from the console name their map in the text.
+                Event(ConsoleLine(At(), "admin changed properties of " + device.name +
+                                            " on map " + maps_[m]));
             } else {
                 Event(MapChangeLine(At(), maps_[m], "admin reset counters on map " + maps_[m]));
             }

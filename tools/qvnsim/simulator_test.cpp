@@ -222,6 +222,7 @@ TEST(SimulatorTest, EventLinesOfEveryKind) {
             if (text.find("Access table lockout") != std::string::npos) ++kinds["lockout"];
             else if (text.find("acknowledged host") != std::string::npos) ++kinds["ack host"];
             else if (text.find("created a new map") != std::string::npos) ++kinds["new map"];
+            else if (text.find("changed properties of") != std::string::npos) ++kinds["change"];
             else EXPECT_EQ(text, "Web server started");
             continue;
         }
@@ -257,8 +258,7 @@ TEST(SimulatorTest, EventLinesOfEveryKind) {
             ASSERT_GE(colon, 2u);
             EXPECT_TRUE(devices.count(rest.substr(0, colon - 2)));
         } else if (kind == "EDIT") {
-            EXPECT_TRUE(f[4].find("changed") != std::string::npos ||
-                        f[4].find("reset counters on map") != std::string::npos);
+            EXPECT_EQ(f[4], "admin reset counters on map " + map);
         } else if (kind == "ACK") {
             EXPECT_EQ(f[4], "The console acknowledged all on map " + map);
         } else {
@@ -267,7 +267,7 @@ TEST(SimulatorTest, EventLinesOfEveryKind) {
         }
     }
     for (const char* kind : {"DOWN", "UP", "SVCDOWN", "SVCUP", "alert", "EDIT", "ACK", "INFO",
-                             "load", "lockout", "ack host", "monitor SVCDOWN", "monitor SVCUP"}) {
+                             "load", "lockout", "ack host", "change", "monitor SVCDOWN", "monitor SVCUP"}) {
         EXPECT_GT(kinds[kind], 0) << kind;
     }
 }
