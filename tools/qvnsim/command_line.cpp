@@ -207,8 +207,16 @@ int RunCommandLine(const CommandLine& line, FILE* out, FILE* err) {
                              line.fromText.c_str(), line.toText.c_str());
     std::fprintf(out, "Merged %zu weekly file(s) into %s:\n", set.files.size(), merged.c_str());
     for (const auto& file : set.files) std::fprintf(out, "  %s\n", file->Path().c_str());
-    if (!platform::FileExists(merged)) {
-        std::fprintf(err, "qvnsim: could not write %s\n", merged.c_str());
+    // The merge reports its failures only through boxes: compare sizes to
+    // tell a complete merge from a cut one.
+    uint64_t expected = 0;
+    for (const auto& file : set.files) expected += file->Length();
+    std::error_code failure;
+    uint64_t written = std::filesystem::file_size(merged, failure);
+    if (failure || written != expected) {
+        std::fprintf(err, "qvnsim: could not write %s (%llu of %llu bytes)\n", merged.c_str(),
+                     failure ? 0ULL : static_cast<unsigned long long>(written),
+                     static_cast<unsigned long long>(expected));
         return 1;
     }
     return 0;
