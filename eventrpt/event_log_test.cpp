@@ -205,6 +205,7 @@ TEST(NormaliseLogTest, Failures) {
         if (!run.tempPath.empty()) {
             EXPECT_EQ(run.tempPath.rfind(platform::TempDirectory() + "qvn", 0), 0u) << run.tempPath;
             EXPECT_TRUE(platform::FileExists(run.tempPath));
+            std::remove(run.tempPath.c_str());
         }
     }
 }

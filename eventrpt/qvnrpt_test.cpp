@@ -195,6 +195,7 @@ TEST(QvnrptTest, MergesTheWeeklyFilesOfThePeriodFromLogPath) {
 }
 
 TEST(QvnrptTest, WithoutLogPathTheWorkingDirectoryIsUsed) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Keldane\\Quorvane\\LogSettings");
     Simulate(".");
     // quorvane.log names the default log whatever its folder.
     RunResult r = Qvnrpt({"-mMain.qvm", "-e20010310", "-lD:\\old\\quorvane.log", "-rexport"});
