@@ -28,6 +28,13 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }  // namespace
 
 void PrepareSandbox() {
+    // Where the built programs, the checkout and the shared data are, for
+    // the tests and for the programs they start; a caller's own setting wins.
+    setenv("QVN_BIN_DIR", QVN_TEST_BIN_DIR, 0);
+    setenv("QVN_SOURCE_DIR", QVN_TEST_SOURCE_DIR, 0);
+    setenv("QVN_SHARED_DIR", QVN_TEST_SHARED_DIR, 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("UBSAN_OPTIONS", "print_stacktrace=1", 0);
     std::string base = EnvOr("TMPDIR", "/tmp");
     std::string templ = base + "/qvntest-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());

@@ -4,7 +4,10 @@
 // Before any test runs, the test main creates a fresh directory under the
 // system's temporary directory, makes it the working directory, points
 // QVN_REGISTRY at its "registry" folder and TMPDIR at its "tmp" folder, and
-// sets TZ to UTC unless the test process was started with TZ already set.
+// sets TZ to UTC unless the test process was started with TZ already set,
+// QT_QPA_PLATFORM to offscreen, and QVN_BIN_DIR, QVN_SOURCE_DIR and
+// QVN_SHARED_DIR to the built programs, the checkout and the shared data
+// (each unless already set).
 // The directory is removed when the process ends (kept when QVN_KEEP_TEST_DIR
 // is set, to look at after a failure).
 #pragma once
