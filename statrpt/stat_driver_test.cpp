@@ -153,6 +153,37 @@ TEST(QvnstatTest, GoldenReportsOfSmallLog) {
     EXPECT_TRUE(platform::ListMatching(platform::TempDirectory() + "qvn*").empty());
 }
 
+// Damaged logs and hostile patterns: the run ends with a report or a
+// message, never with a crash or a hang.
+TEST(QvnstatTest, BadInputRunsToTheEnd) {
+    std::string log = ReadFile(TestData("small.tab"));
+    log += std::string("20010306\t0930\tMain\tbin\x01\xff\t1\t2\t3\t4\n");
+    log += std::string("20010306\t09", 11) + '\0' + "30\tMain\tnul\t1\n";
+    log += "20010306\t0930\tMain\tlong\t" + std::string(100000, '7') + "\n";
+    log += "20010306\t0930\t" + std::string(5000, 'M') + "\t" + std::string(5000, 'D') + "\t1\t2\n";
+    log += "-99999999999\t-1\tMain\tneg\tx\ty\tz\n";
+    log += "20010306\t0930\tMain\tbig\t1e308\t99999999999\t-99999999999\t99999999999\n";
+    log += "\t\t\t\n\n\r\n";
+    testsupport::WriteFile("bad.tab", log);
+
+    std::string hostile;
+    while (hostile.size() < 300) hostile += "((*(.*|a)*)|*";
+    for (const char* report : {"-rdetail", "-rdow", "-rexport"}) {
+        SCOPED_TRACE(report);
+        RunResult r = Qvnstat({"-lbad.tab", report, "-e2147483647"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("big"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+    for (const std::string& pattern : {std::string("router\\"), std::string("router%"), hostile,
+                                       std::string(259, '('), std::string(259, '*')}) {
+        SCOPED_TRACE(pattern);
+        RunResult r = Qvnstat({"-lbad.tab", "-d" + pattern, "-m" + pattern});
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1);
+        EXPECT_TRUE(r.exitCode == 0 || r.out.find("Log contains no statistics") != std::string::npos) << r.out;
+    }
+}
+
 // Weekly files written by the simulator, the log directory from the
 // registry: the period's files are merged and reported.
 TEST(QvnstatTest, MergesWeeklyFilesNamedByTheRegistry) {
