@@ -19,9 +19,10 @@ void ListDeviceEvents(RecordSource& records, const std::string& device, const st
     std::string piece;
     EventRecord r;
     while (records.ReadPiece(kDetailPieceLimit, piece)) {
+        std::string_view owner = RecordDevice(piece);
+        if (!owner.empty() && !SameNameNoCase(owner, device)) continue;
         DropLineEnd(piece);
         if (!ParseRecord(piece, r)) continue;
-        if (!r.device.empty() && !platform::EqualsNoCase(r.device, device)) continue;
 
         if (r.hasMoreText) {
             if (r.name == "SVCUP" || r.name == "SVCDOWN") {

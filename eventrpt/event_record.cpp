@@ -3,22 +3,27 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "monlog/report_utilities.h"
 #include "platform/text.h"
 
 namespace {
-// The text up to the next tab (or the end); `rest` moves past that tab.
-// Returns whether a tab followed.
-bool NextField(std::string& rest, std::string& field) {
-    size_t tab = rest.find('\t');
-    if (tab == std::string::npos) {
-        field = rest;
-        rest.clear();
+// The text from `at` up to the next tab (or the end); `at` moves past that
+// tab, or to npos at the end. Returns whether a tab followed.
+bool NextField(std::string_view text, size_t& at, std::string& field) {
+    if (at == std::string_view::npos || at > text.size()) {
+        field.clear();
         return false;
     }
-    field = rest.substr(0, tab);
-    rest.erase(0, tab + 1);
+    size_t tab = text.find('\t', at);
+    if (tab == std::string_view::npos) {
+        field.assign(text.substr(at));
+        at = std::string_view::npos;
+        return false;
+    }
+    field.assign(text.substr(at, tab - at));
+    at = tab + 1;
     return true;
 }
 
@@ -31,18 +36,30 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 }  // namespace
 
 bool ParseRecord(const std::string& text, EventRecord& record) {
-    record = EventRecord{};
+    record.hasMoreText = false;
+    record.moreText.clear();
     if (text.find('\t') == std::string::npos) return false;
-    std::string rest = text;
-    std::string field;
-    NextField(rest, record.device);
-    NextField(rest, field);
-    record.date = platform::AtoL(field);
-    NextField(rest, field);
-    record.time = platform::AtoL(field);
-    NextField(rest, record.name);
-    record.hasMoreText = NextField(rest, record.fifth);
-    if (record.hasMoreText) record.moreText = rest;
+    size_t at = 0;
+    NextField(text, at, record.device);
+    std::string number;
+    NextField(text, at, number);
+    record.date = platform::AtoL(number);
+    NextField(text, at, number);
+    record.time = platform::AtoL(number);
+    NextField(text, at, record.name);
+    record.hasMoreText = NextField(text, at, record.fifth);
+    if (record.hasMoreText) record.moreText.assign(text, at, std::string::npos);
+    return true;
+}
+
+std::string_view RecordDevice(const std::string& text) {
+    return std::string_view(text).substr(0, text.find('\t'));
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (platform::FoldCase(a[i]) != platform::FoldCase(b[i])) return false;
     return true;
 }
 

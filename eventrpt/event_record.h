@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eventrpt/record_source.h"
@@ -26,6 +27,12 @@ struct EventRecord {
 // Splits a record read back (line end already dropped). False when it has
 // no tab: the reports skip such lines.
 bool ParseRecord(const std::string& text, EventRecord& record);
+
+// The first field of a record (the whole text when it has no tab).
+std::string_view RecordDevice(const std::string& text);
+
+// Equal after folding A-Z to a-z.
+bool SameNameNoCase(std::string_view a, std::string_view b);
 
 // The polls named in `text`: the number (leading digits) after the first
 // space that follows the start of the word "missed". Nothing when the word

@@ -3,41 +3,75 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}  // namespace
+
+FileRecordSource::FileRecordSource(std::FILE* file) : file(file), buffer(kBufferSize) {
+    off_t at = ftello(file);
+    bufferStart = at < 0 ? 0 : at;
+}
+
+bool FileRecordSource::Fill() {
+    if (next < used) return true;
+    bufferStart += static_cast<int64_t>(used);
+    used = std::fread(buffer.data(), 1, buffer.size(), file);
+    next = 0;
+    return used > 0;
+}
 
 bool FileRecordSource::ReadPiece(size_t limit, std::string& piece) {
     piece.clear();
-    if (limit == 0) return false;
-    while (piece.size() < limit) {
-        int c = getc_unlocked(file);
-        if (c == EOF) break;
-        if (c == '\r') {
-            int next = getc_unlocked(file);
-            if (next == '\n') {
-                c = '\n';
-            } else if (next != EOF) {
-                ungetc(next, file);
+    while (piece.size() < limit && Fill()) {
+        const char* start = buffer.data() + next;
+        size_t window = std::min(used - next, limit - piece.size());
+        const void* lf = std::memchr(start, '\n', window);
+        const void* cr = std::memchr(start, '\r', window);
+        if (cr && (!lf || cr < lf)) {
+            // "\r\n" reads as one "\n"; a lone "\r" stays.
+            size_t count = static_cast<const char*>(cr) - start;
+            piece.append(start, count);
+            next += count + 1;
+            if (Fill() && buffer[next] == '\n') {
+                ++next;
+                piece.push_back('\n');
+                break;
             }
+            piece.push_back('\r');
+            continue;
         }
-        piece.push_back(static_cast<char>(c));
-        if (c == '\n') break;
+        if (lf) {
+            size_t count = static_cast<const char*>(lf) - start + 1;
+            piece.append(start, count);
+            next += count;
+            break;
+        }
+        piece.append(start, window);
+        next += window;
     }
     if (piece.empty()) return false;
     CutAtNul(piece);
     return true;
 }
 
-void FileRecordSource::Rewind() { std::rewind(file); }
-
 bool FileRecordSource::GetPosition(int64_t& position) {
-    off_t at = ftello(file);
-    if (at < 0) return false;
-    position = at;
+    position = bufferStart + static_cast<int64_t>(next);
     return true;
 }
 
 bool FileRecordSource::SetPosition(int64_t position) {
-    return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+    if (position >= bufferStart && position <= bufferStart + static_cast<int64_t>(used)) {
+        next = static_cast<size_t>(position - bufferStart);
+        return true;
+    }
+    if (position < 0 || fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0) return false;
+    bufferStart = position;
+    used = 0;
+    next = 0;
+    return true;
 }
 
 bool StringRecordSource::ReadPiece(size_t limit, std::string& piece) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Piece sizes, in characters including the line end (fgets buffers less one).
 inline constexpr size_t kLogPieceLimit = 2047;      // event log, export
@@ -27,17 +28,26 @@ public:
     virtual bool SetPosition(int64_t position) = 0;
 };
 
-// Reads an open stream; does not own it.
+// Reads an open stream from its current start, through a buffer of its
+// own (so the stream's own position is not that of the records); does not
+// own the stream.
 class FileRecordSource : public RecordSource {
 public:
-    explicit FileRecordSource(std::FILE* file) : file(file) {}
+    explicit FileRecordSource(std::FILE* file);
     bool ReadPiece(size_t limit, std::string& piece) override;
-    void Rewind() override;
+    void Rewind() override { SetPosition(0); }
     bool GetPosition(int64_t& position) override;
     bool SetPosition(int64_t position) override;
 
 private:
+    // Makes the next byte available; false at the end of the stream.
+    bool Fill();
+
     std::FILE* file;
+    std::vector<char> buffer;
+    int64_t bufferStart = 0;  // stream offset of buffer[0]
+    size_t used = 0;          // bytes of buffer holding data
+    size_t next = 0;          // next byte to hand out
 };
 
 // Reads a text held in memory (records built by a test, or kept by a

@@ -34,6 +34,8 @@ TEST(RecordSourceTest, PiecesOfBoundedLength) {
         {"long line in pieces", "abcdefghij\n", 4, {"abcd", "efgh", "ij\n"}},
         {"nul ends the text", std::string("ab\0cd\nef\n", 9), 10, {"ab", "ef\n"}},
         {"empty", "", 10, {}},
+        {"crlf across the file buffer's edge", std::string(65535, 'a') + "\r\nb\n", 100000,
+         {std::string(65535, 'a') + "\n", "b\n"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

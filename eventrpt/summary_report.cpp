@@ -17,9 +17,10 @@ namespace {
 bool NextRecordOf(RecordSource& records, const std::string& device, EventRecord& r) {
     std::string piece;
     while (records.ReadPiece(kSummaryPieceLimit, piece)) {
+        std::string_view owner = RecordDevice(piece);
+        if (!owner.empty() && !SameNameNoCase(owner, device)) continue;
         DropLineEnd(piece);
-        if (!ParseRecord(piece, r)) continue;
-        if (r.device.empty() || platform::EqualsNoCase(r.device, device)) return true;
+        if (ParseRecord(piece, r)) return true;
     }
     return false;
 }
@@ -165,10 +166,11 @@ bool SummariseDevice(ReportRun& run, RecordSource& records, const std::string& d
     std::string piece;
     EventRecord r;
     while (records.ReadPiece(kSummaryPieceLimit, piece)) {
+        // Outages start only on records of this exact name (or load records).
+        std::string_view owner = RecordDevice(piece);
+        if (!owner.empty() && owner != device) continue;
         DropLineEnd(piece);
         if (!ParseRecord(piece, r)) continue;
-        // Outages start only on records of this exact name (or load records).
-        if (!r.device.empty() && r.device != device) continue;
         if (r.name == "SVCDOWN") {
             if (!ScanServiceOutage(run, records, device, r, templ, scan, out)) return false;
         } else if (r.name == "DOWN") {
