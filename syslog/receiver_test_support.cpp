@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 
@@ -92,6 +95,7 @@ ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args,
         for (auto& s : argv) a.push_back(s.data());
         a.push_back(nullptr);
         ::execv(a[0], a.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", a[0], std::strerror(errno));
         ::_exit(127);
     }
 }

@@ -1,0 +1,154 @@
+// The built receiver on a real port, without a display (terminal view):
+// lines from logger, a flood, and the week and day changes of its clock,
+// moved by libfaketime.
+#include <signal.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "syslog/receiver_test_support.h"
+#include "syslog/settings.h"
+#include "testsupport/test_environment.h"
+
+namespace qvnsyslog {
+namespace {
+
+class ReceiverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logDir = testsupport::SandboxDir() + "/logs";
+        ASSERT_LT(logDir.size() + 6, kSettingBufferSize);
+        std::filesystem::create_directories(logDir);
+        port = testing::FreeUdpPort();
+        testing::WriteSettingsHive(std::to_string(port), logDir);
+        clockFile = testsupport::SandboxDir() + "/clock";
+    }
+    void SetClock(const std::string& when) { testsupport::WriteFile(clockFile, when + "\n"); }
+    std::string Log(const std::string& name) const { return testsupport::ReadFile(logDir + "/" + name); }
+    // Starts the receiver and waits until it takes datagrams (its first
+    // line, sent here, is on its terminal).
+    void Start(const std::vector<std::string>& env = {}) {
+        receiver = std::make_unique<testing::ReceiverProcess>(std::vector<std::string>{}, env);
+        ASSERT_TRUE(testing::WaitUntil([&] {
+            testing::SendDatagram(port, "probe");
+            return testing::WaitUntil([&] { return receiver->Out().find("probe") != std::string::npos; },
+                                      std::chrono::milliseconds(200));
+        })) << receiver->Err();
+    }
+    // Sends and waits until the terminal shows it.
+    void SendAndWait(const std::string& text) {
+        testing::SendDatagram(port, text);
+        ASSERT_TRUE(testing::WaitUntil([&] { return receiver->Out().find(text) != std::string::npos; }));
+    }
+    std::string logDir, clockFile;
+    int port = 0;
+    std::unique_ptr<testing::ReceiverProcess> receiver;
+};
+
+TEST_F(ReceiverTest, LoggerLinesByteForByte) {
+    Start();
+    for (const char* text : {"hello world", "second message"}) {
+        auto r = testsupport::Run({"/usr/bin/logger", "-n", "127.0.0.1", "-P", std::to_string(port), "-d",
+                                   "--rfc5424=notq,notime,nohost", "-t", "demo", text});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_TRUE(testing::WaitUntil([&] { return receiver->Out().find(text) != std::string::npos; }));
+    }
+    EXPECT_EQ(receiver->Stop(SIGTERM), 128 + SIGTERM);
+    std::filesystem::directory_iterator files(logDir);
+    std::string file = testsupport::ReadFile(files->path().string());
+    EXPECT_EQ(testing::UnstampedLines(file),
+              (std::vector<std::string>{"127.0.0.1 - probe ", "127.0.0.1 - <13>1 - - demo - - - hello world ",
+                                        "127.0.0.1 - <13>1 - - demo - - - second message "}));
+    // The terminal shows the same lines with their stamps, one per line.
+    std::string out = receiver->Out();
+    std::string fileAsTerminal = file;
+    for (size_t at; (at = fileAsTerminal.find("\r\n")) != std::string::npos;) fileAsTerminal.replace(at, 2, "\n");
+    EXPECT_EQ(out.substr(out.size() - fileAsTerminal.size()), fileAsTerminal);
+}
+
+TEST_F(ReceiverTest, TerminalShowsControlCharactersEscaped) {
+    Start();
+    testing::SendDatagram(port, "red \x1b[31m bell \x07 tab\tend");
+    ASSERT_TRUE(testing::WaitUntil([&] { return receiver->Out().find("end \n") != std::string::npos; }));
+    EXPECT_NE(receiver->Out().find("127.0.0.1 - red \\x1b[31m bell \\x07 tab\tend \n"), std::string::npos);
+    std::filesystem::directory_iterator files(logDir);
+    EXPECT_NE(testsupport::ReadFile(files->path().string()).find("red \x1b[31m bell \x07 tab\tend \r\n"),
+              std::string::npos);
+}
+
+TEST_F(ReceiverTest, FloodLosesNoLine) {
+    Start();
+    const int count = 5000;
+    for (int i = 0; i < count; ++i) testing::SendDatagram(port, "flood " + std::to_string(i));
+    SendAndWait("flood done");
+    std::filesystem::directory_iterator files(logDir);
+    auto lines = testing::UnstampedLines(testsupport::ReadFile(files->path().string()));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(count + 2));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(lines[i + 1], "127.0.0.1 - flood " + std::to_string(i) + " ");
+}
+
+TEST_F(ReceiverTest, WeekChangesAtSundayMidnight) {
+    SetClock("2001-03-10 23:59:59");
+    Start(testing::FakeClockEnvironment(clockFile));
+    SendAndWait("last of the week");
+    SetClock("2001-03-11 00:00:00");
+    SendAndWait("first of the next");
+    EXPECT_EQ(Log("SL-2001-03-04.tab"),
+              "20010310\t235959\t127.0.0.1 - probe \r\n20010310\t235959\t127.0.0.1 - last of the week \r\n");
+    EXPECT_EQ(Log("SL-2001-03-11.tab"), "20010311\t000000\t127.0.0.1 - first of the next \r\n");
+}
+
+TEST_F(ReceiverTest, DayChangeReopensSameFileAndNewPathTakesEffect) {
+    SetClock("2001-03-06 23:59:59");  // a Tuesday
+    Start(testing::FakeClockEnvironment(clockFile));
+    SendAndWait("tuesday");
+    std::string other = testsupport::SandboxDir() + "/other";
+    std::filesystem::create_directories(other);
+    // A new folder set while running is used from the next opening of a file.
+    auto r = testsupport::Run({testsupport::BinPath("QVNSyslog"), "-setpath=" + other}, {},
+                              {"DISPLAY=", "WAYLAND_DISPLAY="});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SendAndWait("still tuesday");
+    SetClock("2001-03-07 00:00:01");
+    SendAndWait("wednesday");
+    EXPECT_EQ(testing::UnstampedLines(Log("SL-2001-03-04.tab")),
+              (std::vector<std::string>{"127.0.0.1 - probe ", "127.0.0.1 - tuesday ", "127.0.0.1 - still tuesday "}));
+    EXPECT_EQ(testsupport::ReadFile(other + "/SL-2001-03-04.tab"),
+              "20010307\t000001\t127.0.0.1 - wednesday \r\n");
+}
+
+TEST_F(ReceiverTest, SameFileReopenedOnDayChangeKeepsOrder) {
+    SetClock("2001-03-06 23:59:59");
+    Start(testing::FakeClockEnvironment(clockFile));
+    SendAndWait("a");
+    SetClock("2001-03-07 00:00:00");
+    SendAndWait("b");
+    SendAndWait("c");
+    EXPECT_EQ(testing::UnstampedLines(Log("SL-2001-03-04.tab")),
+              (std::vector<std::string>{"127.0.0.1 - probe ", "127.0.0.1 - a ", "127.0.0.1 - b ", "127.0.0.1 - c "}));
+}
+
+TEST_F(ReceiverTest, SpringForwardNamesEarlyDaysAfterSaturday) {
+    // Clocks went forward early on Sunday 1 April 2001. A file opened in the
+    // first hour of a later day of that week counts whole 86,400-second days
+    // back to Saturday 23:xx, and keeps that name until the next day.
+    SetClock("2001-04-01 12:00:00");
+    auto env = testing::FakeClockEnvironment(clockFile);
+    env.push_back("TZ=America/New_York");
+    Start(env);
+    SetClock("2001-04-02 00:30:00");
+    SendAndWait("monday early");
+    SetClock("2001-04-02 23:00:00");
+    SendAndWait("monday late");
+    SetClock("2001-04-04 01:30:00");
+    SendAndWait("wednesday");
+    EXPECT_EQ(testing::UnstampedLines(Log("SL-2001-04-01.tab")),
+              (std::vector<std::string>{"127.0.0.1 - probe ", "127.0.0.1 - wednesday "}));
+    EXPECT_EQ(Log("SL-2001-03-31.tab"),
+              "20010402\t003000\t127.0.0.1 - monday early \r\n"
+              "20010402\t230000\t127.0.0.1 - monday late \r\n");
+}
+
+}  // namespace
+}  // namespace qvnsyslog
