@@ -334,6 +334,7 @@ bool JobSetExport(int16_t handle, const ExportRecord* record) {
     if (!platform::EqualsNoCase(destination, "u2ddisk.dll"))
         return Fail(job, kErrorExportFormat, "The export destination " + destination + " is not available.");
     ExportSettings settings;
+    if (format.empty()) return Fail(job, kErrorExportFormat, "The export names no export format.");
     if (platform::EqualsNoCase(format, "u2fhtml.dll") && type == 0) {
         settings.kind = ExportKind::kHtml;
         auto* options = static_cast<const HtmlOptions*>(ResolveAddress(record->formatOptions));
