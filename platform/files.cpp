@@ -44,7 +44,7 @@ std::vector<DirEntry> ListMatching(const std::string& pattern) {
     size_t slash = pattern.rfind('/');
     std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    if (dir.empty()) dir = "/";
+    if (dir.empty()) dir.assign(1, '/');
     DIR* d = opendir(dir.c_str());
     if (!d) return found;
     while (dirent* e = readdir(d)) {
@@ -102,9 +102,9 @@ int64_t FreeDiskBytes(const std::string& path) {
         while (probe.size() > 1 && probe.back() == '/') probe.pop_back();
         size_t slash = probe.rfind('/');
         if (slash == std::string::npos) {
-            probe = ".";
+            probe.assign(1, '.');
         } else if (slash == 0) {
-            probe = "/";
+            probe.assign(1, '/');
         } else {
             probe.resize(slash);
         }

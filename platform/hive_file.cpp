@@ -537,7 +537,10 @@ std::string CopyAside(const std::string& path, const std::string& bytes) {
     char stamp[32];
     strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &fields);
     for (int n = 0; n < 1000; ++n) {
-        std::string copy = path + ".bad-" + stamp + (n ? "-" + std::to_string(n) : "");
+        std::string copy = path;
+        copy += ".bad-";
+        copy += stamp;
+        if (n) copy += '-' + std::to_string(n);
         int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;

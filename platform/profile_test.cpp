@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -165,7 +166,7 @@ TEST_F(ProfileTest, ProcessesWritingAtOnceLoseNothing) {
         if (pid == 0) {
             int failures = 0;
             for (int k = 0; k < kKeys; ++k) {
-                std::string key = "K" + std::to_string(p) + "_" + std::to_string(k);
+                std::string key = platform::Format("K%d_%d", p, k);
                 failures += !WritePrivateProfileStringA(k % 2 ? "Odd" : "Even", key.c_str(),
                                                         key.c_str(), kIni);
             }
@@ -180,7 +181,7 @@ TEST_F(ProfileTest, ProcessesWritingAtOnceLoseNothing) {
     }
     for (int p = 0; p < kProcesses; ++p)
         for (int k = 0; k < kKeys; ++k) {
-            std::string key = "K" + std::to_string(p) + "_" + std::to_string(k);
+            std::string key = platform::Format("K%d_%d", p, k);
             EXPECT_EQ(Get(k % 2 ? "Odd" : "Even", key.c_str()), key);
         }
 }

@@ -267,7 +267,7 @@ std::string HivePath(HKEY root) {
     if (homeDir.empty()) {
         if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) homeDir = pw->pw_dir;
     }
-    if (homeDir.empty()) homeDir = ".";
+    if (homeDir.empty()) homeDir.assign(1, '.');
     return homeDir + "/.config/quorvane/user.reg";
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/hive_file.h"
+#include "platform/text.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -234,7 +235,7 @@ TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing) {
             HKEY k = nullptr;
             int failures = RegOpenKeyA(HKEY_LOCAL_MACHINE, kLogSettings, &k) != ERROR_SUCCESS;
             for (int v = 0; v < kValues && !failures; ++v) {
-                std::string name = "P" + std::to_string(p) + "V" + std::to_string(v);
+                std::string name = platform::Format("P%dV%d", p, v);
                 failures += SetText(k, name.c_str(), name) != ERROR_SUCCESS;
             }
             _exit(failures ? 1 : 0);
@@ -250,7 +251,7 @@ TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing) {
     ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, kLogSettings, &key), ERROR_SUCCESS);
     for (int p = 0; p < kProcesses; ++p) {
         for (int v = 0; v < kValues; ++v) {
-            std::string name = "P" + std::to_string(p) + "V" + std::to_string(v);
+            std::string name = platform::Format("P%dV%d", p, v);
             char buf[16] = {};
             DWORD size = sizeof buf;
             EXPECT_EQ(RegQueryValueExA(key, name.c_str(), nullptr, nullptr,
