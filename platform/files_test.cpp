@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -137,12 +138,31 @@ TEST(FileTest, OpenFailureIsAnError) {
 }
 
 TEST(FileTest, UnwritableDirectory) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
     std::filesystem::create_directories("locked");
     chmod("locked", 0555);
-    File f;
-    EXPECT_FALSE(f.TryOpen("locked/x.bin", File::modeCreate | File::modeWrite));
+    // Root writes everywhere: try as an unprivileged user in a child then.
+    int rc = 0;
+    if (geteuid() != 0) {
+        File f;
+        rc = f.TryOpen("locked/x.bin", File::modeCreate | File::modeWrite) ? 1 : 0;
+    } else {
+        chmod(testsupport::SandboxDir().c_str(), 0755);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+            if (access("locked", X_OK) != 0) _exit(77);  // sandbox out of reach
+            File f;
+            _exit(f.TryOpen("locked/x.bin", File::modeCreate | File::modeWrite) ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        rc = WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+        chmod(testsupport::SandboxDir().c_str(), 0700);
+    }
     chmod("locked", 0755);
+    if (rc == 77) GTEST_SKIP() << "the sandbox's parent folders are closed to other users";
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(FileExists("locked/x.bin"));
 }
 
 TEST(MessageBoxTest, RecorderKeepsBoxesAndAnswers) {

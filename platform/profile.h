@@ -9,6 +9,12 @@
 // to the buffer size minus one and zero terminated. Lines of either "\n" or
 // "\r\n" are read; "\n" is written. Writes take an exclusive lock, rewrite
 // the whole file to a temporary file and rename it over the original.
+//
+// A section that appears twice counts as one: its keys are found through
+// both in file order, its name is listed once, deleting it deletes both.
+// Lines before the first section, lines without '=' and comment lines (';')
+// are never keys but are kept when the file is rewritten. A missing file
+// reads as empty.
 #pragma once
 
 #include "platform/win_types.h"
@@ -22,7 +28,10 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 
 // value null deletes the key; key null deletes the whole section. A new
 // section is added at the end of the file, a new key at the end of its
-// section. FALSE when the file cannot be written.
+// section; an existing key keeps its spelling. A value is cut at its first
+// line break (it would otherwise start a line of its own). FALSE when the
+// file cannot be written; deleting what is not there is TRUE and writes
+// nothing.
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* fileName);
 

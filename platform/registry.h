@@ -11,7 +11,9 @@
 // file as it is now, so a value written by another process is seen at once.
 // Writers lock the hive (flock), re-read it, change it, write a temporary
 // file, fsync it and rename it over the hive: two writers at once lose
-// nothing and a crash never leaves half a hive.
+// nothing and a crash never leaves half a hive. The lock is the file
+// "<hive>.lock" beside the hive (see hive_file.h); a missing folder of the
+// user's hive is created on the first write.
 #pragma once
 
 #include <string>
@@ -45,8 +47,11 @@ constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Opens an existing key (subKey null or empty: the root itself).
-// ERROR_FILE_NOT_FOUND when the key does not exist.
+// Opens an existing key (subKey null or empty: the root itself, or a new
+// handle on the same key). ERROR_FILE_NOT_FOUND when the key does not
+// exist. A key exists when the hive has its section or a key below it.
+// Leading and trailing backslashes of subKey are ignored; an empty
+// component ("A\\\\B") names no key.
 LONG RegOpenKeyA(HKEY root, const char* subKey, HKEY* result);
 LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD options, DWORD access, HKEY* result);
 
@@ -60,6 +65,13 @@ LONG RegCreateKeyExA(HKEY root, const char* subKey, DWORD reserved, char* keyCla
 // *dataSize too small: ERROR_MORE_DATA, *dataSize set to the size needed,
 // nothing copied. Missing key or value: ERROR_FILE_NOT_FOUND.
 // name null or "" is the key's default value.
+// A string value (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) stored without a
+// terminating zero is read with one added, and the buffer must hold it: the
+// size needed is the stored bytes plus one. So a 50-byte buffer reads a
+// 49-character text stored without its zero, and a 50-character one gives
+// ERROR_MORE_DATA. On success *dataSize is the bytes placed in the buffer,
+// the added zero included. A hive that exists but cannot be read gives
+// ERROR_ACCESS_DENIED; a stale or closed handle ERROR_INVALID_HANDLE.
 LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* dataSize);
 
@@ -69,9 +81,13 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, 
 LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size);
 
+// ERROR_FILE_NOT_FOUND when the value is missing, ERROR_ACCESS_DENIED
+// when the hive cannot be written.
 LONG RegDeleteValueA(HKEY key, const char* name);
-// Deletes the key below `root` with all its subkeys and values.
+// Deletes the key below `root` with all its subkeys and values (subKey
+// empty: ERROR_INVALID_PARAMETER, a root is never deleted).
 LONG RegDeleteKeyA(HKEY root, const char* subKey);
+// Closing a key twice gives ERROR_INVALID_HANDLE.
 LONG RegCloseKey(HKEY key);
 
 namespace platform {
