@@ -148,8 +148,13 @@ TEST(OidTreeTest, FindByNameReturnsTheFirstMatchInPreOrder) {
         seed = seed * 1103515245 + 12345;
         std::string oid = "1.3.6.1.4.1";
         int depth = 1 + static_cast<int>((seed >> 8) % 4);
-        for (int d = 0; d < depth; ++d) oid += "." + std::to_string((seed >> (10 + 3 * d)) % 3);
-        tree->AddOid(names[(seed >> 20) % 5] + std::string(i % 7 == 0 ? "" : std::to_string(i % 3)), oid);
+        for (int d = 0; d < depth; ++d) {
+            oid += '.';
+            oid += std::to_string((seed >> (10 + 3 * d)) % 3);
+        }
+        std::string name = names[(seed >> 20) % 5];
+        if (i % 7 != 0) name.push_back(static_cast<char>('0' + i % 3));
+        tree->AddOid(name, oid);
     }
     for (const char* probe : {"alpha", "ALPHA0", "beta1", "Gamma2", "gamma", "delta", "mib", "iso"}) {
         SCOPED_TRACE(probe);
