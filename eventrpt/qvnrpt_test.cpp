@@ -2,7 +2,6 @@
 // registry's LogPath and the merge of weekly files written by qvnsim.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -14,18 +13,11 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::RunResult;
 
-// The build passes both folders in; the test environment's variables win
-// when they are set.
 std::string TestData(const std::string& name) {
-    if (std::getenv("QVN_SOURCE_DIR"))
-        return testsupport::SourceDir() + "/eventrpt/testdata/" + name;
-    return std::string(EVENTRPT_TESTDATA_DIR) + "/" + name;
+    return testsupport::SourceDir() + "/eventrpt/testdata/" + name;
 }
 
-std::string Program(const std::string& name) {
-    if (std::getenv("QVN_BIN_DIR")) return testsupport::BinPath(name);
-    return std::string(EVENTRPT_BIN_DIR) + "/" + name;
-}
+std::string Program(const std::string& name) { return testsupport::BinPath(name); }
 
 RunResult Qvnrpt(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), Program("qvnrpt"));
