@@ -38,6 +38,7 @@ qvn_add_test(perfgraph_run_test
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/export_names_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/report_run_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/run_test_setup.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/start_up_test.cpp
   LIBS qvn_perfgraph_run
   GUI)

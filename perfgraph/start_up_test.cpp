@@ -1,0 +1,115 @@
+// PerfGraph from the command line, end to end: the built program with the
+// test's registry, weekly statistics files from qvnsim or the fixture, and
+// the exports read back (pdftotext for PDF).
+#include "perfgraph/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "perfgraph/run_test_setup.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override { setup = PrepareRunSetup(); }
+    testsupport::RunResult PerfGraph(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {testsupport::BinPath("PerfGraph")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testsupport::Run(argv);
+    }
+    std::string Out() { return ReadFile(setup.installDir + "/perfgraph.out"); }
+    RunSetup setup;
+};
+
+TEST_F(StartUpTest, UsageTextLines) {
+    std::string usage = kUsageText;
+    EXPECT_EQ(usage.substr(usage.size() - 2), "\n\n");
+    EXPECT_NE(usage.find("[-syyyymmdd] [-eyyyymmdd] \n"), std::string::npos);
+    EXPECT_NE(usage.find("                To: QVNWEBDIR\\reporttype \n"), std::string::npos);
+    EXPECT_NE(usage.find("\n  -rreport     The crystal report"), std::string::npos);
+}
+
+TEST_F(StartUpTest, ArgumentErrors) {
+    // Interactive: the usage box (printed without a display), nothing saved.
+    auto result = PerfGraph({"-q"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(std::string("Invalid argument: q: ") + kUsageText), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.ini"));
+    EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.out"));
+
+    result = PerfGraph({"-?"});
+    EXPECT_NE(result.err.find("Command Line Information: PerfGraph.exe\n"), std::string::npos) << result.err;
+
+    // Batch ("-x" alone): the same goes into perfgraph.out.
+    result = PerfGraph({"-x", "-q"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(Out(), std::string("Invalid argument: q:\n") + kUsageText + "\nArgs: -x -q\n");
+    EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.ini"));
+}
+
+TEST_F(StartUpTest, LastWeekPdfFromSimulatedData) {
+    // Last week as the program counts it: Sunday to Saturday before this week.
+    time_t now = time(nullptr);
+    struct tm today;
+    localtime_r(&now, &today);
+    auto dayText = [&](int back) {
+        struct tm day = today;
+        day.tm_mday -= back;
+        day.tm_hour = 12;
+        mktime(&day);
+        char text[9];
+        strftime(text, sizeof text, "%Y%m%d", &day);
+        return std::string(text);
+    };
+    std::string start = dayText(today.tm_wday + 7), end = dayText(today.tm_wday + 1);
+    auto sim = testsupport::Run({testsupport::BinPath("qvnsim"), "--dir", setup.logDir, "--start", start,
+                                 "--weeks", "1", "--devices", "3", "--stats-only"});
+    ASSERT_EQ(sim.exitCode, 0) << sim.err;
+
+    auto result = PerfGraph({"-rqvnstatdaily.rpt", "-Dlastw", "-x2"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::string ini = ReadFile(setup.installDir + "/perfgraph.ini");
+    EXPECT_NE(ini.find("[LastCommandLine]\nARGS=-rqvnstatdaily.rpt -Dlastw -x2"), std::string::npos) << ini;
+    std::string pdf = setup.webDir + "/Reports/qvnstatdaily.pdf";
+    ASSERT_TRUE(fs::exists(pdf)) << result.err;
+    auto text = testsupport::Run({"/usr/bin/pdftotext", "-layout", pdf, "-"});
+    EXPECT_NE(text.out.find("Daily Performance Report: " + start + " - " + end), std::string::npos) << text.out;
+    for (const char* device : {"router1", "switch2", "server3"})
+        EXPECT_NE(text.out.find(device), std::string::npos) << device;
+    EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.out"));
+}
+
+TEST_F(StartUpTest, ExportHtmlOfTheDefaultReport) {
+    auto result = PerfGraph({"-x"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::string html = ReadFile(setup.webDir + "/Reports/qvnstatall/index.html");
+    EXPECT_NE(html.find("<h1>Comprehensive Performance Report: 19800101 - "), std::string::npos) << html;
+    EXPECT_NE(html.find("<h2>server3</h2>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.out"));
+}
+
+TEST_F(StartUpTest, NamedJobsRunInBatchMode) {
+    testsupport::WriteFile(setup.installDir + "/perfgraph.ini",
+                           "[Daily]\nARGS=-rqvnstatdaily.rpt -oascend -s20011104 -e20011110 -x8\n"
+                           "QUERY={_.MAPNAME} like [\"Main.qvm\"]\n");
+    auto result = PerfGraph({"Daily"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(setup.webDir + "/Reports/Daily.csv"),
+              "Device,Date,AvgRTT,MaxRTT,MinRTT,%Missed,Samples\r\n"
+              "router1,2001/11/04,3.0,6,1,12.50,2\r\n"
+              "switch2,2001/11/05,1.5,2,1,0.00,1\r\n");
+
+    result = PerfGraph({"Nope"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(Out(), "Invalid job name: Nope\n");
+}
+
+}  // namespace

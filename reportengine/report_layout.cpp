@@ -17,7 +17,7 @@ constexpr double kHeadingHeight = 26;
 constexpr double kChartHeight = 210;
 constexpr double kRowHeight = 14;
 constexpr double kFooterHeight = 20;
-constexpr double kLabelWidth = 110;
+constexpr double kLabelWidth = 76;
 
 const QColor kSeriesColors[] = {QColor(31, 119, 180), QColor(214, 39, 40), QColor(44, 160, 44),
                                 QColor(148, 103, 189), QColor(255, 127, 14),
