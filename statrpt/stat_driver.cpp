@@ -122,7 +122,7 @@ void ApplyStatDefaults(StatRun& run) {
     if (!run.mapPattern.empty()) {
         std::replace(run.mapPattern.begin(), run.mapPattern.end(), '\\', '.');
     } else {
-        run.mapPattern = ".";
+        run.mapPattern.assign(1, '.');
         run.title = "ALL Maps";
     }
     if (run.sortMode.find("descend") != std::string::npos) sortAscending = false;

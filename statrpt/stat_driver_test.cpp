@@ -36,7 +36,7 @@ std::string MaskReportDate(std::string text) {
     size_t at = text.find(label);
     if (at != std::string::npos) {
         size_t end = text.find('\n', at);
-        text.replace(at + label.size(), end - at - label.size(), "*");
+        text.replace(at + label.size(), end - at - label.size(), 1, '*');
     }
     return text;
 }

@@ -63,7 +63,7 @@ int FilterStatLine(StatRun& run, const std::string& piece, std::string& record) 
     if (!PatternSearch(mapName.c_str(), run.mapPattern.c_str(), false, true)) return 0;
 
     const std::string device = NextField(line, at, true).substr(0, kNameLimit);
-    if (run.devicePattern.empty()) run.devicePattern = ".";
+    if (run.devicePattern.empty()) run.devicePattern.assign(1, '.');
     if (!PatternSearch(device.c_str(), run.devicePattern.c_str(), false, true)) return 0;
 
     record = platform::Format("%s%c%ld%c%ld%c%s\n", device.c_str(), '\t', static_cast<long>(date),

@@ -17,7 +17,7 @@ using testsupport::WriteFile;
 // A run as the driver leaves it before the reader: all maps, open end.
 StatRun PreparedRun(int32_t startDate = 0, int32_t endDate = kOpenEndDate) {
     StatRun run;
-    run.mapPattern = ".";
+    run.mapPattern.assign(1, '.');
     run.title = "ALL Maps";
     run.startDate = startDate;
     run.endDate = endDate;
