@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -557,6 +559,18 @@ std::string CopyAside(const std::string& path, const std::string& bytes) {
     return {};
 }
 
+// A hive that is a symbolic link is read and replaced at the link's
+// target, so the link stays.
+std::string Resolved(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string target = real;
+    free(real);
+    return target;
+}
+
 class FileLock {
 public:
     FileLock(const std::string& path, bool exclusive) {
@@ -584,7 +598,8 @@ private:
 
 }  // namespace
 
-Hive LoadHive(const std::string& path, bool* ok) {
+Hive LoadHive(const std::string& linkPath, bool* ok) {
+    std::string path = Resolved(linkPath);
     std::string bytes;
     int read;
     {
@@ -599,7 +614,8 @@ Hive LoadHive(const std::string& path, bool* ok) {
     return hive;
 }
 
-bool UpdateHiveWith(const std::string& path, bool (*change)(Hive&, void*), void* context) {
+bool UpdateHiveWith(const std::string& linkPath, bool (*change)(Hive&, void*), void* context) {
+    std::string path = Resolved(linkPath);
     if (path.empty() || !MakeDirectories(DirectoryPart(path))) return false;
     FileLock lock(path + ".lock", true);
     if (!lock.Held()) return false;

@@ -295,5 +295,18 @@ TEST(HiveFileTest, UnreadableOrUnwritableHiveIsNeverOverwritten) {
     EXPECT_FALSE(UpdateHive("plainfile/x.reg", [](Hive&) { return true; }));
 }
 
+TEST(HiveFileTest, LinkedHiveIsChangedAtItsTarget) {
+    std::filesystem::create_directories("real");
+    testsupport::WriteFile("real/system.reg", "[HKEY_LOCAL_MACHINE\\K]\n");
+    std::filesystem::create_symlink("real/system.reg", "link.reg");
+    EXPECT_TRUE(UpdateHive("link.reg", [](Hive& h) {
+        h.CreateKey("HKEY_LOCAL_MACHINE\\K2");
+        return true;
+    }));
+    EXPECT_TRUE(std::filesystem::is_symlink("link.reg"));
+    EXPECT_EQ(LoadHive("link.reg").keys.size(), 2u);
+    EXPECT_EQ(LoadHive("real/system.reg").keys.size(), 2u);
+}
+
 }  // namespace
 }  // namespace platform
