@@ -11,14 +11,6 @@
 
 namespace {
 
-// The build's own folders, for a test process started without them in
-// its environment; a given environment wins.
-[[maybe_unused]] const bool kFoldersKnown = [] {
-    setenv("QVN_BIN_DIR", QVNSTAT_TEST_BIN_DIR, 0);
-    setenv("QVN_SOURCE_DIR", QVNSTAT_TEST_SOURCE_DIR, 0);
-    return true;
-}();
-
 using testsupport::BinPath;
 using testsupport::ReadFile;
 using testsupport::RunResult;
