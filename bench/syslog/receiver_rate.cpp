@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,29 +43,51 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
-// Lines (CR LF) in every file of the folder.
-long CountLines(const std::string& dir) {
-    long lines = 0;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            for (size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+// Lines (CR LF) in every file of the folder, read incrementally: only the
+// bytes added since the last count are scanned.
+struct LineCounter {
+    std::map<std::string, std::pair<long, long>> files;  // name -> bytes read, lines
+    long Count(const std::string& dir) {
+        long lines = 0;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (dirent* e = ::readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                auto& [offset, count] = files[e->d_name];
+                std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
+                in.seekg(offset);
+                std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                // Only whole lines count; a partial one is read again next time.
+                size_t end = bytes.rfind("\r\n");
+                if (end != std::string::npos) {
+                    for (size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos && at <= end; at += 2)
+                        ++count;
+                    offset += static_cast<long>(end + 2);
+                }
+                lines += count;
+            }
+            ::closedir(d);
         }
-        ::closedir(d);
+        return lines;
     }
-    return lines;
-}
+};
 
-// Waits until the line count stops growing for 300 ms.
-long SettledLines(const std::string& dir) {
-    long last = -1, now = CountLines(dir);
-    while (now != last) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        last = now;
-        now = CountLines(dir);
+LineCounter counter;
+long CountLines(const std::string& dir) { return counter.Count(dir); }
+
+// Waits until the line count stops growing for 300 ms; *lastChange is when
+// it last grew.
+long SettledLines(const std::string& dir, Clock::time_point* lastChange = nullptr) {
+    long now = CountLines(dir);
+    auto changed = Clock::now();
+    while (Clock::now() - changed < std::chrono::milliseconds(300)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        long next = CountLines(dir);
+        if (next != now) {
+            now = next;
+            changed = Clock::now();
+        }
     }
+    if (lastChange) *lastChange = changed;
     return now;
 }
 
@@ -148,8 +171,9 @@ int main(int argc, char** argv) {
     const long burst = 200000;
     auto start = Clock::now();
     SendFromChild(port, burst, 0);
-    long now = SettledLines(logs);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count() - 0.3;  // settle wait
+    Clock::time_point end;
+    long now = SettledLines(logs, &end);
+    double seconds = std::chrono::duration<double>(end - start).count();
     long written = now - total;
     std::printf("highest rate without loss: %ld/s\n", best);
     std::printf("flat out: %ld of %ld written, %.0f lines/s\n", written, burst, written / seconds);
