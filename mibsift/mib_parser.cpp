@@ -112,6 +112,17 @@ void AppendPiece(char* statement, const char* piece, RunState* warnTo) {
     statement[statementLength + pieceLength + 1] = '\0';
 }
 
+// Cuts a module header statement down to the module name, its first word.
+// The END of a module before it in the same file joins the header's
+// statement; it is not part of the name.
+void CutModuleName(char* statement) {
+    if (StartsWith(statement, "END ")) {
+        std::memmove(statement, statement + 4, std::strlen(statement + 4) + 1);
+        RemoveLeading(statement, " ");
+    }
+    if (char* space = std::strchr(statement, ' ')) *space = '\0';
+}
+
 // Marks a file as being parsed for as long as the parse runs.
 class BeingParsed {
 public:
@@ -218,13 +229,7 @@ int ParseMibFile(MibRun& mib, const std::string& path, OidTree& tree) {
                     run.Print("  WARNING losing data after DEFINITION '%s'\n", begin + 5);
                     ++run.warnings;
                 }
-                // The END of a module before it in the same file joins this
-                // header's statement; it is not part of the module name.
-                if (StartsWith(statement, "END ")) {
-                    std::memmove(statement, statement + 4, std::strlen(statement + 4) + 1);
-                    RemoveLeading(statement, " ");
-                }
-                if (char* space = std::strchr(statement, ' ')) *space = '\0';
+                CutModuleName(statement);
                 if (mib.processedModules.Find(statement)) {
                     run.Print("  already processed definition %s\n", statement);
                     return result;
@@ -469,7 +474,7 @@ int ScanMibFile(MibRun& mib, const std::string& path) {
         if (statement[0]) {
             if (IsImportsClause(statement)) statement[0] = '\0';
             if (IsModuleHeader(statement)) {
-                if (char* space = std::strchr(statement, ' ')) *space = '\0';
+                CutModuleName(statement);
                 mib.moduleFiles.Add(statement, path);
                 mib.state.Print(" %s = %s\n", statement, path.c_str());
                 statement[0] = '\0';

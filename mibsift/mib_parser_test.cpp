@@ -154,6 +154,11 @@ TEST_F(MibParserTest, HeaderWithImportsOnItsLineLosesTheImports) {
 
 TEST_F(MibParserTest, TwoModulesInOneFileAreSummarisedOneByOne) {
     CopyTestData("modules");
+    EXPECT_EQ(ScanMibFile(mib, "modules/TWO-MODULES.mib"), 1);
+    EXPECT_EQ(out,
+              " FIRST-MIB = modules/TWO-MODULES.mib\n"
+              " SECOND-MIB = modules/TWO-MODULES.mib\n");
+    out.clear();
     mib.state.outputLevel = kLevelRejects;
     EXPECT_EQ(Parse("modules/TWO-MODULES.mib"), 0);
     EXPECT_EQ(out,
