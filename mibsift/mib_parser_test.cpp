@@ -3,6 +3,7 @@
 #include "mibsift/mib_parser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -277,12 +278,16 @@ TEST_F(MibParserTest, FilesThatAreNoMibsEndQuietly) {
         {"100 kB line", std::string(100000, 'a') + " ::= { \"\n", ""},
         {"unbalanced quotes", "X DEFINITIONS ::= BEGIN\n\"" + std::string(30000, '\n') + "a OBJECT IDENTIFIER ::= { mib-2 1 }\n", ""},
         {"directory", "", "  WARNING failed to open x\n"},
+        {"pipe", "", "  WARNING failed to open x\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all("x");
-        if (std::string(c.what) == "directory") {
+        const std::string what = c.what;
+        if (what == "directory") {
             fs::create_directory("x");
+        } else if (what == "pipe") {
+            ASSERT_EQ(mkfifo("x", 0600), 0);
         } else {
             WriteFile("x", c.bytes);
         }
@@ -291,7 +296,7 @@ TEST_F(MibParserTest, FilesThatAreNoMibsEndQuietly) {
         if (!c.output.empty()) {
             EXPECT_EQ(out, c.output);
         }
-        EXPECT_EQ(result, std::string(c.what) == "directory" ? 0 : 1) << out;
+        EXPECT_EQ(result, what == "directory" || what == "pipe" ? 0 : 1) << out;
     }
 }
 

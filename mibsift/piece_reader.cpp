@@ -1,16 +1,26 @@
 // Piece-wise reading of MIB files and data files.
 #include "mibsift/piece_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mibsift {
 
 PieceReader::PieceReader(const std::string& path) {
-    file = std::fopen(path.c_str(), "rb");
-    if (!file) return;
+    // Only regular files: a directory cannot be read, and a pipe or a
+    // device could block the open or never end.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        Close();
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
         return;
     }
     identity = {info.st_dev, info.st_ino};

@@ -16,8 +16,8 @@ constexpr size_t kPieceSize = 512;  // one read: at most 511 characters and a ze
 
 class PieceReader {
 public:
-    // Opens `path` for reading. A directory counts as a file that cannot
-    // be opened.
+    // Opens `path` for reading. Anything but a regular file (a directory,
+    // a pipe, a device) counts as a file that cannot be opened.
     explicit PieceReader(const std::string& path);
     ~PieceReader();
     PieceReader(const PieceReader&) = delete;
