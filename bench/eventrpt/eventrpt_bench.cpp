@@ -95,6 +95,6 @@ void BM_Report(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_Normalise)->Args({20, 28})->Args({100, 28});
-BENCHMARK(BM_Report<false>)->Name("BM_DetailReport")->Args({20, 28})->Args({100, 28});
-BENCHMARK(BM_Report<true>)->Name("BM_SummaryReport")->Args({20, 28})->Args({100, 28});
+BENCHMARK(BM_Normalise)->Args({20, 28})->Args({50, 28});
+BENCHMARK(BM_Report<false>)->Name("BM_DetailReport")->Args({20, 28})->Args({50, 28});
+BENCHMARK(BM_Report<true>)->Name("BM_SummaryReport")->Args({20, 28})->Args({50, 28});
