@@ -141,6 +141,26 @@ TEST_F(MibParserTest, StatementRules) {
     }
 }
 
+TEST_F(MibParserTest, RedefinitionsUnderAParentKnownOnlyFromEarlierRuns) {
+    mib.globalTree->AddOid("vendorRoot", "1.3.6.1.4.1.5");
+    mib.globalTree->AddOid("x", "1.3.6.1.4.1.5.9");
+    WriteFile("r.mib",
+              "R-MIB DEFINITIONS ::= BEGIN\n"
+              "x OBJECT IDENTIFIER ::= { vendorRoot 1 }\n"
+              "y OBJECT IDENTIFIER ::= { mib-2 70 }\n"
+              "y OBJECT IDENTIFIER ::= { vendorRoot 2 }\n"
+              "END\n");
+    out.clear();
+    EXPECT_EQ(Parse("r.mib"), 1);
+    EXPECT_EQ(out,
+              "# processing r.mib\n"
+              "  processing new definition of R-MIB\n"
+              "  warning: redefinition of x (1.3.6.1.4.1.5.1) exists with id=1.3.6.1.4.1.5.9\n"
+              "  warning: redefinition of y (1.3.6.1.4.1.5.2) exists with id=1.3.6.1.2.1.70\n"
+              "  WARNING: redefinition of y (1.3.6.1.4.1.5.2) old=1.3.6.1.2.1.70\n"
+              "  complete; added 6, aliased 0, rejected 0, warnings 2\n");
+}
+
 TEST_F(MibParserTest, HeaderWithImportsOnItsLineLosesTheImports) {
     WriteFile("h.mib",
               "H-MIB DEFINITIONS ::= BEGIN IMPORTS mib-2 FROM NOWHERE-MIB;\n"
