@@ -235,8 +235,10 @@ TEST_F(CorpusTest, VendorModulesWithTheirTraps) {
     EXPECT_TRUE(Contains(mib, "\nciscoConfigManMIB,1.3.6.1.4.1.9.9.43\n")) << mib.substr(0, 3000);
     EXPECT_TRUE(Contains(defs, "CISCO-CONFIG-MAN-MIB," + mibs + "cisco-v1/CISCO-CONFIG-MAN-MIB-V1SMI.my\n"));
 
-    RunResult second = Sift({mibs + "cisco-v1/*.my"});
+    // At level 1 every trap added is reported: the second run adds none.
+    RunResult second = Sift({"-p1", mibs + "cisco-v1/*.my"});
     EXPECT_FALSE(Contains(second.out, "added TRAP"));
+    EXPECT_TRUE(Contains(second.out, "  already processed definition CISCO-CONFIG-MAN-MIB\n"));
     EXPECT_EQ(ReadFile("traps.txt"), traps);
 }
 
