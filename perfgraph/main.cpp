@@ -5,6 +5,9 @@
 
 #include "guikit/message_box_sink.h"
 #include "perfgraph/start_up.h"
+#if QVN_HAVE_JOB_LIST_WINDOW
+#include "perfgraph/job_list_window.h"
+#endif
 
 int main(int argc, char** argv) {
     // Without a display the program still runs its batch jobs and exports.
@@ -15,7 +18,12 @@ int main(int argc, char** argv) {
     guikit::QtMessageBoxSink sink;
     if (display) platform::SetMessageBoxSink(&sink);
     JobSettings job;
-    int status = StartUp(job, commandLine, nullptr);
+#if QVN_HAVE_JOB_LIST_WINDOW
+    ShowJobList showJobList = ShowJobListWindow;
+#else
+    ShowJobList showJobList;
+#endif
+    int status = StartUp(job, commandLine, showJobList);
     platform::SetMessageBoxSink(nullptr);
     return status;
 }

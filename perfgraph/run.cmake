@@ -27,7 +27,11 @@ endforeach()
 add_custom_target(perfgraph_reports DEPENDS ${PERFGRAPH_REPORT_COPIES})
 
 add_executable(PerfGraph ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-target_link_libraries(PerfGraph PRIVATE qvn_perfgraph_run qvn_guikit)
+target_link_libraries(PerfGraph PRIVATE qvn_perfgraph_run qvn_guikit
+                      $<TARGET_NAME_IF_EXISTS:qvn_perfgraph_windows>)
+# The job list window, when the windows are part of the build.
+target_compile_definitions(PerfGraph PRIVATE
+  $<$<TARGET_EXISTS:qvn_perfgraph_windows>:QVN_HAVE_JOB_LIST_WINDOW=1>)
 add_dependencies(PerfGraph perfgraph_reports)
 
 install(TARGETS PerfGraph RUNTIME DESTINATION bin)

@@ -106,10 +106,8 @@ TEST_F(StartUpTest, NamedJobsRunInBatchMode) {
               "Device,Date,AvgRTT,MaxRTT,MinRTT,%Missed,Samples\r\n"
               "router1,2001/11/04,3.0,6,1,12.50,2\r\n"
               "switch2,2001/11/05,1.5,2,1,0.00,1\r\n");
-
-    result = PerfGraph({"Nope"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(Out(), "Invalid job name: Nope\n");
+    // (A job name that is not in the file, or a job without "-x", goes on
+    // to the job list window; RunJob's own tests cover its message.)
 }
 
 }  // namespace
