@@ -3,6 +3,7 @@
 // help and the about box.
 #include "perfgraph/job_list_window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include "perfgraph/dialog_layout.h"
 #include "perfgraph/job_properties_window.h"
 #include "perfgraph/report_run.h"
+#include "perfgraph/start_up.h"
+#include "platform/registry.h"
 #include "perfgraph/windows_test_fixture.h"
 #include "reportengine/engine.h"
 #include "testsupport/test_environment.h"
@@ -253,6 +256,30 @@ TEST_F(JobListTest, HelpAndAbout) {
     };
     for (int command : {15, 16, 31, 32}) window_->SystemCommand(command);
     EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(recorder.boxes.empty());
+}
+
+TEST_F(JobListTest, PerfGraphWithoutCommandLineShowsTheJobsOfItsInstallation) {
+    testsupport::WriteFile(platform::HivePath(HKEY_LOCAL_MACHINE),
+                           "Windows Registry Editor Version 5.00\n\n"
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keldane\\Quorvane]\n"
+                           "\"INSTALLDIR\"=\"" + program.installDir + "\"\n");
+    WriteJobFile(kThreeJobs);
+    QStringList listed;
+    QString title;
+    // Looks at the window once it is up, then closes it as the user would.
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<JobListWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        title = window->windowTitle();
+        auto* jobs = ControlById<QComboBox>(window, kListIdJobs);
+        for (int i = 0; i < jobs->count(); ++i) listed << jobs->itemText(i);
+        ControlById<QPushButton>(window, kListIdClose)->click();
+    });
+    JobSettings fresh;
+    EXPECT_EQ(StartUp(fresh, "", ShowJobListWindow), 0);
+    EXPECT_EQ(title, "Quorvane Performance Graphs");
+    EXPECT_EQ(listed, QStringList({"Daily", "Monthly", "Weekly"}));
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
