@@ -141,6 +141,28 @@ TEST(ExportWritersTest, HtmlWithChartsBesideIt) {
     EXPECT_FALSE(std::filesystem::exists(testsupport::SandboxDir() + "/plain/chart1.svg"));
 }
 
+TEST(ExportWritersTest, BrowserReadsTheHtml) {
+    const std::string chromium = "/usr/bin/chromium";
+    if (!std::filesystem::exists(chromium)) GTEST_SKIP() << "chromium is not installed (scripts/install-deps)";
+    std::string index = testsupport::SandboxDir() + "/Web/Reports/Daily/index.html";
+    std::string error;
+    ASSERT_TRUE(WriteHtmlReport(Sample(), index, &error)) << error;
+    std::string profile = testsupport::SandboxDir() + "/chromium-profile";
+    std::filesystem::create_directories(profile);
+    auto dom = testsupport::Run({chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                 "--disable-background-networking", "--disable-component-update",
+                                 "--disable-sync", "--user-data-dir=" + profile,
+                                 "--virtual-time-budget=2000", "--dump-dom", "file://" + index});
+    ASSERT_EQ(dom.exitCode, 0) << dom.err;
+    // The parsed document: title, headings, the table's cells, the charts.
+    EXPECT_NE(dom.out.find("<title>Daily Performance Report: 20011105 - 20011111</title>"), std::string::npos)
+        << dom.out;
+    EXPECT_NE(dom.out.find("<h2>Zürich &lt;srv1&gt;</h2>"), std::string::npos);
+    EXPECT_NE(dom.out.find("<td>2001/11/06</td><td>30.0</td><td>40</td><td>0.00</td><td>1</td>"),
+              std::string::npos);
+    EXPECT_NE(dom.out.find("<img src=\"chart1.svg\""), std::string::npos);
+}
+
 TEST(ExportWritersTest, UnwritablePlaceFails) {
     testsupport::WriteFile(testsupport::SandboxDir() + "/afile", "x");
     std::string error;
