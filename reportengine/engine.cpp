@@ -175,14 +175,14 @@ void RunReport(RunConfig config, std::shared_ptr<RunState> run) {
     auto number = [](const std::vector<std::string>& v, int i) {
         return i < 0 ? 0.0 : std::strtod(v[i].c_str(), nullptr);
     };
-    std::vector<StatRow> rows;
+    ReportBuilder builder(config.definition, config.title.empty() ? config.definition.title : config.title);
     bool ok = driver.Run(
         config.query,
         [&](const std::vector<std::string>& values) {
             if (!formula.Matches(values)) return true;
-            rows.push_back({text(values, date), text(values, time), text(values, map),
-                            values[device], number(values, avg), number(values, max),
-                            number(values, min), number(values, missed)});
+            builder.Add({text(values, date), text(values, time), text(values, map), values[device],
+                         number(values, avg), number(values, max), number(values, min),
+                         number(values, missed)});
             ++run->rowsSelected;
             return true;
         },
@@ -193,8 +193,7 @@ void RunReport(RunConfig config, std::shared_ptr<RunState> run) {
     }
     if (config.hook) config.hook();
     if (run->cancel) return FinishRun(*run, kJobCancelled, kErrorCancelled, "The report was cancelled.");
-    auto document = std::make_shared<ReportDocument>(
-        BuildReport(config.definition, config.title.empty() ? config.definition.title : config.title, rows));
+    auto document = std::make_shared<ReportDocument>(builder.Finish());
     const ExportSettings& out = config.exportSettings;
     bool written = true;
     switch (out.kind) {

@@ -88,7 +88,7 @@ PreviewWindow::PreviewWindow(const QString& title, const WindowOptions& options,
 
     statusLabel = new QLabel(this);
     statusLabel->setObjectName("statusLabel");
-    statusLabel->setVisible(on(kShowProgressControls) || true);
+    statusLabel->setVisible(on(kShowProgressControls));
     bar->addWidget(statusLabel, 1);
     cancelButton = new QPushButton("Cancel", this);
     cancelButton->setObjectName("cancelButton");

@@ -120,42 +120,50 @@ std::string NumericDateText(const std::string& yyyymmdd) {
     return yyyymmdd.substr(0, 4) + "/" + yyyymmdd.substr(4, 2) + "/" + yyyymmdd.substr(6, 2);
 }
 
-ReportDocument BuildReport(const ReportDefinition& definition, const std::string& title,
-                           const std::vector<StatRow>& rows) {
-    ReportDocument document;
-    document.definition = definition;
-    document.title = title;
+struct ReportBuilder::Device {
     struct Group {
         std::string label;
         MeasureAccumulator sums;
     };
-    struct Device {
-        std::vector<std::string> order;   // keys in first-seen order
-        std::map<std::string, Group> groups;
-    };
-    std::vector<std::string> deviceOrder;
-    std::map<std::string, Device> devices;
-    for (const StatRow& row : rows) {
-        auto [it, inserted] = devices.try_emplace(row.device);
-        if (inserted) deviceOrder.push_back(row.device);
-        std::string key, label;
-        KeyOf(definition.group, row, &key, &label);
-        auto [g, newKey] = it->second.groups.try_emplace(key);
-        if (newKey) {
-            g->second.label = label;
-            it->second.order.push_back(key);
-        }
-        g->second.sums.Add(row);
-        ++document.rowCount;
+    std::vector<std::string> order;   // keys in first-seen order
+    std::map<std::string, Group> groups;
+};
+
+ReportBuilder::ReportBuilder(const ReportDefinition& definition, const std::string& title) {
+    document.definition = definition;
+    document.title = title;
+}
+
+ReportBuilder::~ReportBuilder() = default;
+
+void ReportBuilder::Add(const StatRow& row) {
+    auto [it, inserted] = devices.try_emplace(row.device);
+    if (inserted) {
+        it->second = std::make_unique<Device>();
+        deviceOrder.push_back(row.device);
     }
+    Device& device = *it->second;
+    std::string key, label;
+    KeyOf(document.definition.group, row, &key, &label);
+    auto [g, newKey] = device.groups.try_emplace(key);
+    if (newKey) {
+        g->second.label = label;
+        device.order.push_back(key);
+    }
+    g->second.sums.Add(row);
+    ++document.rowCount;
+}
+
+ReportDocument ReportBuilder::Finish() {
+    const ReportDefinition& definition = document.definition;
     for (const std::string& name : deviceOrder) {
-        Device& device = devices[name];
+        Device& device = *devices[name];
         DeviceSection section;
         section.device = name;
         std::vector<std::string> keys = device.order;
         if (definition.group != Grouping::kDay) std::sort(keys.begin(), keys.end());
         for (const std::string& key : keys) {
-            const Group& group = device.groups[key];
+            const Device::Group& group = device.groups[key];
             GroupLine line;
             line.key = key;
             line.label = group.label;
@@ -166,7 +174,16 @@ ReportDocument BuildReport(const ReportDefinition& definition, const std::string
         }
         document.devices.push_back(std::move(section));
     }
-    return document;
+    devices.clear();
+    deviceOrder.clear();
+    return std::move(document);
+}
+
+ReportDocument BuildReport(const ReportDefinition& definition, const std::string& title,
+                           const std::vector<StatRow>& rows) {
+    ReportBuilder builder(definition, title);
+    for (const StatRow& row : rows) builder.Add(row);
+    return builder.Finish();
 }
 
 }  // namespace reportengine

@@ -5,6 +5,8 @@
 // ReportDocument, so every output shows the same numbers.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,22 @@ struct ReportDocument {
 // months and hours are listed in calendar order.
 ReportDocument BuildReport(const ReportDefinition& definition, const std::string& title,
                            const std::vector<StatRow>& rows);
+
+// The same one row at a time, so a run never holds all its rows: Add each
+// row in query order, then Finish once.
+class ReportBuilder {
+public:
+    ReportBuilder(const ReportDefinition& definition, const std::string& title);
+    ~ReportBuilder();
+    void Add(const StatRow& row);
+    ReportDocument Finish();
+
+private:
+    struct Device;
+    ReportDocument document;
+    std::vector<std::string> deviceOrder;
+    std::map<std::string, std::unique_ptr<Device>> devices;
+};
 
 // Accumulates samples for one group key; the measures come out by Value.
 struct MeasureAccumulator {

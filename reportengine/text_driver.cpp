@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -281,12 +282,18 @@ bool TextDriver::LoadTable(const SchemaTable& table, const std::function<void(lo
         *error = table.fileName + " line " + std::to_string(number) + ": " + what;
         ok = false;
     };
-    while (ok && std::getline(in, line)) {
+    // Lines are read through a bounded buffer, so one endless line cannot
+    // take all memory.
+    std::vector<char> buffer(kMaxLineBytes + 2);
+    while (ok) {
+        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.bad() || (in.eof() && in.gcount() == 0)) break;
         ++number;
-        if (line.size() > kMaxLineBytes) {
+        if (in.fail() && !in.eof()) {
             fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
             break;
         }
+        line.assign(buffer.data());
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (number == 1 && table.columnNameHeader) continue;
         if (line.empty()) continue;
