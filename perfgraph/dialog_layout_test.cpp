@@ -12,6 +12,7 @@
 #include "perfgraph/job_list_window.h"
 #include "perfgraph/job_properties_window.h"
 #include "perfgraph/windows_test_fixture.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -79,6 +80,31 @@ TEST_F(WindowLayoutTest, WindowsHaveTheirTemplateSizesAndPositions) {
     EXPECT_EQ(jobs->width(), units.X(165));
     EXPECT_TRUE(ControlById<QPushButton>(&list, kListIdDoReport)->isDefault());
     EXPECT_TRUE(ControlById<QPushButton>(&properties, kIdApply)->isDefault());
+}
+
+TEST_F(WindowLayoutTest, HelpTopicOfEachWindowNamesEveryControl) {
+    std::string help = testsupport::ReadFile(testsupport::SourceDir() + "/perfgraph/help/quorvane.html");
+    size_t listTopic = help.find("<a name=\"134401\">");
+    size_t propertiesTopic = help.find("<a name=\"134400\">");
+    ASSERT_NE(listTopic, std::string::npos);
+    ASSERT_NE(propertiesTopic, std::string::npos);
+    ASSERT_LT(listTopic, propertiesTopic);
+    JobListWindow list(job, program, fileSet);
+    JobPropertiesWindow properties(job, program, fileSet);
+    struct Row {
+        const QWidget* window;
+        std::string topic;
+    } rows[] = {{&list, help.substr(listTopic, propertiesTopic - listTopic)},
+                {&properties, help.substr(propertiesTopic)}};
+    for (const Row& row : rows) {
+        for (const QWidget* control : row.window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            bool numbered = false;
+            int id = control->objectName().toInt(&numbered);
+            if (!numbered) continue;
+            EXPECT_NE(row.topic.find(std::to_string(id)), std::string::npos)
+                << row.window->windowTitle().toStdString() << ": control " << id;
+        }
+    }
 }
 
 }  // namespace
