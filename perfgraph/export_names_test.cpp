@@ -50,12 +50,12 @@ TEST(ExportNamesTest, RecordsForDiskMailAndFormats) {
     ExportBuffers b;
     FillExportRecord(job, "W/Reports/Weekly 20011105 1830.xls", b);
     EXPECT_STREQ(b.record.formatDll, "u2fxls.dll");
-    EXPECT_EQ(b.record.formatType, 3u);
-    EXPECT_EQ(b.record.formatOptions, 0u);
+    EXPECT_EQ(uint32_t{b.record.formatType}, 3u);  // packed fields are read by value
+    EXPECT_EQ(uint32_t{b.record.formatOptions}, 0u);
     EXPECT_STREQ(b.record.destinationDll, "u2ddisk.dll");
     auto* disk = static_cast<const DiskOptions*>(ResolveAddress(b.record.destinationOptions));
     ASSERT_NE(disk, nullptr);
-    EXPECT_EQ(disk->structSize, 6);
+    EXPECT_EQ(int{disk->structSize}, 6);
     EXPECT_EQ(AddressedText(disk->fileName), "W/Reports/Weekly 20011105 1830.xls");
 
     // HTML: the index file in the HTML record, "Not Required" on the disk.
@@ -77,7 +77,7 @@ TEST(ExportNamesTest, RecordsForDiskMailAndFormats) {
     EXPECT_STREQ(b.record.destinationDll, "uxdmapi.dll");
     auto* mail = static_cast<const MailOptions*>(ResolveAddress(b.record.destinationOptions));
     ASSERT_NE(mail, nullptr);
-    EXPECT_EQ(mail->structSize, 24);
+    EXPECT_EQ(int{mail->structSize}, 24);
     EXPECT_EQ(AddressedText(mail->toList), "ops@example.net");
     EXPECT_EQ(AddressedText(mail->message), "Quorvane Performance Graph Report: Daily");
     html = static_cast<const HtmlOptions*>(ResolveAddress(b.record.formatOptions));
@@ -92,8 +92,8 @@ TEST(ExportNamesTest, RecordsForDiskMailAndFormats) {
     FillExportRecord(job, "x.txt", b);
     auto* pages = static_cast<const PaginatedTextOptions*>(ResolveAddress(b.record.formatOptions));
     ASSERT_NE(pages, nullptr);
-    EXPECT_EQ(pages->linesPerPage, 66);
-    EXPECT_EQ(b.record.formatType, 2u);
+    EXPECT_EQ(int{pages->linesPerPage}, 66);
+    EXPECT_EQ(uint32_t{b.record.formatType}, 2u);
     job.exportFormat = 25;
     FillExportRecord(job, "", b);
     EXPECT_STREQ(b.record.formatDll, "");

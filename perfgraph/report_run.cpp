@@ -208,7 +208,6 @@ bool ExportReport(JobSettings& job, const ProgramSettings& program, bool interac
                   const std::string& reportPath, const std::string& query, const std::string& formula) {
     ChangeDirectory(program.dataDir);
     if (!EngineOpen()) {
-        jobHandle = 0;
         ReportEngineError(0, interactive, 0, program);
         return false;
     }
