@@ -85,6 +85,21 @@ TEST_F(StartUpTest, LastWeekPdfFromSimulatedData) {
     for (const char* device : {"router1", "switch2", "server3"})
         EXPECT_NE(text.out.find(device), std::string::npos) << device;
     EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.out"));
+
+    // The same through a named job (batch mode), and "-x" for the HTML
+    // report over the same simulated weeks.
+    testsupport::WriteFile(setup.installDir + "/perfgraph.ini",
+                           ini + "\n[LastWeek]\nARGS=-rqvnstatdaily.rpt -Dlastw -x2\n");
+    result = PerfGraph({"LastWeek"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    text = testsupport::Run({"/usr/bin/pdftotext", "-layout", setup.webDir + "/Reports/LastWeek.pdf", "-"});
+    EXPECT_NE(text.out.find("Daily Performance Report: " + start + " - " + end), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("router1"), std::string::npos);
+    result = PerfGraph({"-x"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::string html = ReadFile(setup.webDir + "/Reports/qvnstatall/index.html");
+    EXPECT_NE(html.find("<h2>switch2</h2>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.out")) << Out();
 }
 
 TEST_F(StartUpTest, ExportHtmlOfTheDefaultReport) {
