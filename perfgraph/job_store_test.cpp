@@ -248,7 +248,8 @@ TEST_F(JobStoreTest, LoadMissingJobIsSilent) {
 }
 
 TEST_F(JobStoreTest, HandEditedFile) {
-    std::filesystem::copy_file(PERFGRAPH_TESTDATA_DIR "/hand_edited.ini", program.jobFilePath);
+    std::filesystem::copy_file(testsupport::SourceDir() + "/perfgraph/testdata/hand_edited.ini",
+                               program.jobFilePath);
     const std::string path = program.jobFilePath;
 
     // (Whether the second "Weekly" is listed again is the INI layer's affair.)

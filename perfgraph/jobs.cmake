@@ -24,7 +24,3 @@ qvn_add_test(perfgraph_jobs_test
     ${CMAKE_CURRENT_SOURCE_DIR}/program_settings_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/selection_formula_test.cpp
   LIBS qvn_perfgraph)
-if(TARGET perfgraph_jobs_test)
-  target_compile_definitions(perfgraph_jobs_test PRIVATE
-    PERFGRAPH_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
-endif()

@@ -1,9 +1,3 @@
-#include <cstdlib>
-// Window tests run without a display, also when the build lists them.
-static const bool kOffscreen = [] {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return true;
-}();
 // Report runs in the process: messages in perfgraph.out and in boxes, the
 // export names, the busy engine at a second preview, the selection check,
 // and closing the engine.

@@ -1,9 +1,3 @@
-#include <cstdlib>
-// Window tests run without a display, also when the build lists them.
-static const bool kOffscreen = [] {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return true;
-}();
 // The engine's operations as PerfGraph uses them: opening reports, the
 // query and formula checks, exports through the records, job states, the
 // busy job, cancelling, the preview window, and the errors with their codes
