@@ -236,17 +236,7 @@ Hive Hive::Parse(const std::string& input) {
         text.erase(0, 3);
     }
 
-    // Physical lines, "\r\n" or "\n".
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    std::vector<std::string> lines = SplitLines(text);
 
     Hive hive;
     RegKey* current = nullptr;       // the section the value lines belong to

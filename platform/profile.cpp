@@ -29,20 +29,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    return lines;
-}
-
 // The section named by a line, or false when it is no section line.
 bool SectionName(const std::string& line, std::string* name) {
     std::string t = Trim(line);
@@ -181,7 +167,7 @@ bool RewriteLocked(const std::string& path, F change) {
     }
     struct stat st;
     mode_t mode = fstat(fd, &st) == 0 ? (st.st_mode & 07777) : 0644;
-    std::vector<std::string> lines = SplitLines(text);
+    std::vector<std::string> lines = platform::SplitLines(text);
     bool ok = readOk && access(path.c_str(), W_OK) == 0;
     if (ok && change(lines)) {
         std::string out;
@@ -216,7 +202,7 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     if (!buffer || size == 0) return 0;
     std::string text;
     std::vector<std::string> lines;
-    if (fileName && ReadText(fileName, text)) lines = SplitLines(text);
+    if (fileName && ReadText(fileName, text)) lines = platform::SplitLines(text);
     if (!section) return CopyList(SectionNames(lines), buffer, size);
 
     std::vector<Extent> sections = SectionsNamed(lines, section);
@@ -294,6 +280,6 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 DWORD GetPrivateProfileSectionNamesA(char* buffer, DWORD size, const char* fileName) {
     std::string text;
     std::vector<std::string> lines;
-    if (fileName && ReadText(fileName, text)) lines = SplitLines(text);
+    if (fileName && ReadText(fileName, text)) lines = platform::SplitLines(text);
     return CopyList(SectionNames(lines), buffer, size);
 }

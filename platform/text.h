@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,10 @@ inline int AtoI(const char* text) { return AtoL(text); }
 // The same over at most `count` characters of `text` (e.g. the month in
 // characters five and six of "20010307").
 int32_t AtoLN(const char* text, size_t count);
+
+// The lines of a text, each without its "\n" or "\r\n"; a last line
+// without a line end counts, an empty text has no lines.
+std::vector<std::string> SplitLines(const std::string& text);
 
 // printf into a text, with C's meaning of every conversion.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

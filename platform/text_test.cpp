@@ -99,3 +99,21 @@ TEST(CopyCutTest, CutsAtSizeMinusOne) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(SplitLinesTest, EitherLineEnd) {
+    struct Row {
+        const char* text;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb\n", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\rb\r\n", {"a\rb"}},  // only a CR before LF is part of the line end
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(platform::SplitLines(row.text), row.lines);
+    }
+}

@@ -3,18 +3,11 @@
 # statistics files into $DEMO/logs, then the events of a period are merged
 # into one file the way the report programs merge them before they read.
 set -euo pipefail
-LOGS="$DEMO/logs"
+source "$SRC/scripts/demo-lib.sh"
 
-echo "== qvnsim writes four weeks of the monitor's logs (2 maps, 6 devices each) into $LOGS"
-"$BIN/qvnsim" --dir "$LOGS" --start 20010304 --weeks 4 --maps 2 --devices 6 --seed 7 \
-  --outage-rate 0.003
+simulate_logs
 (cd "$LOGS" && wc -l -- *.tab)
-
-# The report programs find the log directory in the registry.
-if [ -x "$BIN/qvnreg" ]; then
-  "$BIN/qvnreg" add 'HKLM\SOFTWARE\Keldane\Quorvane\LogSettings' /v LogPath /d "$LOGS/" /f \
-    >/dev/null && echo "== LogPath in the registry is $LOGS/"
-fi
+set_log_path "$LOGS/"
 
 echo
 echo "== the first statistics samples and events of the week of Sunday 11 March 2001"

@@ -3,24 +3,10 @@
 # registry's LogPath, merges the weekly event files of the period and prints
 # an event detail report and a downtime summary of the simulated logs.
 set -euo pipefail
-LOGS="$DEMO/logs"
+source "$SRC/scripts/demo-lib.sh"
 
-if ! ls "$LOGS"/EV-*.tab >/dev/null 2>&1; then
-  echo "== qvnsim writes four weeks of the monitor's event log into $LOGS"
-  "$BIN/qvnsim" --dir "$LOGS" --start 20010304 --weeks 4 --maps 2 --devices 6 --seed 7 \
-    --outage-rate 0.003 --events-only >/dev/null
-fi
-
-echo "== LogPath in HKEY_LOCAL_MACHINE\\SOFTWARE\\Keldane\\Quorvane\\LogSettings is $LOGS/"
-if [ -x "$BIN/qvnreg" ]; then
-  "$BIN/qvnreg" add 'HKLM\SOFTWARE\Keldane\Quorvane\LogSettings' /v LogPath /d "$LOGS/" /f >/dev/null
-else
-  hive="$QVN_REGISTRY/system.reg"
-  escaped=$(printf '%s/' "$LOGS" | sed 's/\\/\\\\/g; s/"/\\"/g')
-  [ -s "$hive" ] || printf 'Windows Registry Editor Version 5.00\n' > "$hive"
-  printf '\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keldane\\Quorvane\\LogSettings]\n"LogPath"="%s"\n' \
-    "$escaped" >> "$hive"
-fi
+simulate_logs
+set_log_path "$LOGS/"
 
 echo
 echo "== qvnrpt -mMain.qvm -s20010312 -e20010314   (event detail report, devices by name)"

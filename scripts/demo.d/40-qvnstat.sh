@@ -3,24 +3,10 @@
 # the registry's LogPath, merges the weekly statistics files of the period and
 # prints a daily and a day-of-week report of the simulated samples.
 set -euo pipefail
-LOGS="$DEMO/logs"
+source "$SRC/scripts/demo-lib.sh"
 
-if ! ls "$LOGS"/ST-*.tab >/dev/null 2>&1; then
-  echo "== qvnsim writes four weeks of the monitor's statistics log into $LOGS"
-  "$BIN/qvnsim" --dir "$LOGS" --start 20010304 --weeks 4 --maps 2 --devices 6 --seed 7 \
-    --outage-rate 0.003 --stats-only >/dev/null
-fi
-
-echo "== LogPath in HKEY_LOCAL_MACHINE\\SOFTWARE\\Keldane\\Quorvane\\LogSettings is $LOGS/"
-if [ -x "$BIN/qvnreg" ]; then
-  "$BIN/qvnreg" add 'HKLM\SOFTWARE\Keldane\Quorvane\LogSettings' /v LogPath /d "$LOGS/" /f >/dev/null
-else
-  hive="$QVN_REGISTRY/system.reg"
-  escaped=$(printf '%s/' "$LOGS" | sed 's/\\/\\\\/g; s/"/\\"/g')
-  [ -s "$hive" ] || printf 'Windows Registry Editor Version 5.00\n' > "$hive"
-  printf '\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keldane\\Quorvane\\LogSettings]\n"LogPath"="%s"\n' \
-    "$escaped" >> "$hive"
-fi
+simulate_logs
+set_log_path "$LOGS/"
 
 echo
 echo "== qvnstat -mMain -drouter -s20010312 -e20010316   (daily report of the routers of map Main)"

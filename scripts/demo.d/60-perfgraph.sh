@@ -4,30 +4,15 @@
 # weekly statistics files and exports the comprehensive report as HTML and
 # as PDF through the report engine.
 set -euo pipefail
-LOGS="$DEMO/logs"
+source "$SRC/scripts/demo-lib.sh"
 INSTALL="$DEMO/perfgraph"
 DATA="$DEMO/perfgraph-data"
 WEB="$DEMO/web"
 mkdir -p "$INSTALL" "$DATA"
 cp "$BIN"/reports/*.rpt "$INSTALL/"
 
-if ! ls "$LOGS"/ST-*.tab >/dev/null 2>&1; then
-  echo "== qvnsim writes four weeks of the monitor's statistics log into $LOGS"
-  "$BIN/qvnsim" --dir "$LOGS" --start 20010304 --weeks 4 --maps 2 --devices 6 --seed 7 \
-    --outage-rate 0.003 --stats-only >/dev/null
-fi
+simulate_logs
 
-# One registry value: with qvnreg when it is built, else appended to the hive.
-set_value() {  # root-key name value
-  if [ -x "$BIN/qvnreg" ]; then
-    "$BIN/qvnreg" add "$1" /v "$2" /d "$3" /f >/dev/null
-  else
-    local hive="$QVN_REGISTRY/system.reg" section="${1/HKLM/HKEY_LOCAL_MACHINE}"
-    case "$1" in HKCU*) hive="$QVN_REGISTRY/user.reg"; section="${1/HKCU/HKEY_CURRENT_USER}";; esac
-    [ -s "$hive" ] || printf 'Windows Registry Editor Version 5.00\n' > "$hive"
-    printf '\n[%s]\n"%s"="%s"\n' "$section" "$2" "$3" >> "$hive"
-  fi
-}
 echo "== registry: INSTALLDIR=$INSTALL, LogPath=$LOGS/, DefaultDir=$DATA, WebDir=$WEB"
 set_value 'HKLM\SOFTWARE\Keldane\Quorvane' INSTALLDIR "$INSTALL"
 set_value 'HKLM\SOFTWARE\Keldane\Quorvane\LogSettings' LogPath "$LOGS/"
