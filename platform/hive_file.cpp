@@ -32,12 +32,6 @@ constexpr size_t kWrapColumn = 77;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // True when `path` is `ancestor` or lies below it (letter case ignored).
 bool IsSelfOrBelow(const std::string& path, const std::string& ancestor) {

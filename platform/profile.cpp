@@ -22,30 +22,24 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // The section named by a line, or false when it is no section line.
 bool SectionName(const std::string& line, std::string* name) {
-    std::string t = Trim(line);
+    std::string t = platform::Trim(line);
     if (t.empty() || t[0] != '[') return false;
     size_t close = t.find(']');
-    *name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    *name = platform::Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     return true;
 }
 
 // The key and value of a "key=value" line; false for other lines.
 bool KeyLine(const std::string& line, std::string* key, std::string* value) {
-    std::string t = Trim(line);
+    std::string t = platform::Trim(line);
     if (t.empty() || t[0] == ';' || t[0] == '[') return false;
     size_t eq = t.find('=');
     if (eq == std::string::npos) return false;
-    *key = Trim(t.substr(0, eq));
-    std::string v = Trim(t.substr(eq + 1));
+    *key = platform::Trim(t.substr(0, eq));
+    std::string v = platform::Trim(t.substr(eq + 1));
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
     *value = v;
     return true;
@@ -263,14 +257,14 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
         }
         std::string line = std::string(key) + "=" + newValue;
         if (sections.empty()) {
-            if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
+            if (!lines.empty() && !platform::Trim(lines.back()).empty()) lines.push_back("");
             lines.push_back("[" + name + "]");
             lines.push_back(line);
             return true;
         }
         // After the last non-blank line of the first section of that name.
         size_t i = sections[0].end;
-        while (i > sections[0].header + 1 && Trim(lines[i - 1]).empty()) --i;
+        while (i > sections[0].header + 1 && platform::Trim(lines[i - 1]).empty()) --i;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i), line);
         return true;
     });

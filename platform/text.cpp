@@ -152,4 +152,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+std::string Trim(const std::string& text, const char* blanks) {
+    size_t b = text.find_first_not_of(blanks);
+    if (b == std::string::npos) return {};
+    size_t e = text.find_last_not_of(blanks);
+    return text.substr(b, e - b + 1);
+}
+
 }  // namespace platform

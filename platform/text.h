@@ -34,6 +34,9 @@ inline int AtoI(const char* text) { return AtoL(text); }
 // characters five and six of "20010307").
 int32_t AtoLN(const char* text, size_t count);
 
+// The text without the characters of `blanks` at either end.
+std::string Trim(const std::string& text, const char* blanks = " \t");
+
 // The lines of a text, each without its "\n" or "\r\n"; a last line
 // without a line end counts, an empty text has no lines.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -48,12 +48,7 @@ constexpr ChartName kCharts[] = {
     {ChartKind::kBar, "bar"},
 };
 
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    size_t e = text.find_last_not_of(" \t\r");
-    return text.substr(b, e - b + 1);
-}
+std::string Trim(const std::string& text) { return platform::Trim(text, " \t\r"); }
 
 bool ParseMeasureList(const std::string& value, std::vector<Measure>* out, std::string* bad) {
     out->clear();

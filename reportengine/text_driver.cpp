@@ -15,12 +15,7 @@
 namespace reportengine {
 namespace {
 
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    size_t e = text.find_last_not_of(" \t\r");
-    return text.substr(b, e - b + 1);
-}
+std::string Trim(const std::string& text) { return platform::Trim(text, " \t\r"); }
 
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
