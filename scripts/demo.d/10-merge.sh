@@ -12,7 +12,7 @@ set_log_path "$LOGS/"
 echo
 echo "== the first statistics samples and events of the week of Sunday 11 March 2001"
 head -n 3 "$LOGS/ST-2001-03-11.tab"
-grep -P '\t(DOWN|UP|SVCDOWN|SVCUP|alert)\t' "$LOGS/EV-2001-03-11.tab" | head -n 6 || true
+grep -P '\t(DOWN|UP|SVCDOWN|SVCUP|alert)\t' "$LOGS/EV-2001-03-11.tab" | sed -n '1,6p'
 
 echo
 echo "== merge the events of Wednesday 14 to Friday 23 March 2001"

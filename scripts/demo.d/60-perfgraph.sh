@@ -51,7 +51,7 @@ find "$WEB" -type f | sort | while read -r f; do printf '   %8d  %s\n' "$(stat -
 if command -v pdftotext >/dev/null; then
   echo
   echo "== the PDF's first lines (pdftotext)"
-  pdftotext -layout -l 1 "$WEB/Reports/qvnstatall.pdf" - | head -12
+  pdftotext -layout -l 1 "$WEB/Reports/qvnstatall.pdf" - | sed -n '1,12p'
 fi
 [ -f "$INSTALL/perfgraph.out" ] && { echo "== perfgraph.out:"; cat "$INSTALL/perfgraph.out"; }
 true
