@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
 #else
     ShowJobList showJobList;
 #endif
+    // Without a display no window can be used: the program ends after its
+    // command-line run, and without one it says how to run PerfGraph.
+    if (!display) showJobList = nullptr;
     int status = StartUp(job, commandLine, showJobList);
     platform::SetMessageBoxSink(nullptr);
     return status;

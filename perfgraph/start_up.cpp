@@ -102,8 +102,8 @@ int StartUp(JobSettings& job, const std::string& commandLine, const ShowJobList&
         } else if (commandLine.empty()) {
             // No job list window in this build: say how to run PerfGraph.
             ShowUsage(kCommandLineInformation);
-        } else if (ReportWindowOpen()) {
-            // The report stays up until its window is closed.
+        } else if (ReportWindowOpen() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            // The report stays up until its window is closed (on a screen).
             QApplication::exec();
         }
     }
