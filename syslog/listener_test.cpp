@@ -12,7 +12,6 @@
 #include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "syslog/receiver_test_support.h"
-#include "syslog/settings.h"
 #include "testsupport/test_environment.h"
 
 namespace qvnsyslog {
@@ -108,15 +107,11 @@ public:
     std::string shown;
 };
 
-class ListenerTest : public ::testing::Test {
+class ListenerTest : public testing::ReceiverFixture {
 protected:
     void SetUp() override {
-        logDir = testsupport::SandboxDir() + "/logs";
-        // A LogPath too long to read would send the files to the root folder.
-        ASSERT_LT(logDir.size() + 6, kSettingBufferSize);
-        std::filesystem::create_directories(logDir);
-        port = testing::FreeUdpPort();
-        testing::WriteSettingsHive(std::to_string(port), logDir);
+        ReceiverFixture::SetUp();
+        if (HasFatalFailure()) return;
         Listener().view = &view;
     }
     void TearDown() override {
@@ -138,8 +133,6 @@ protected:
         }));
         OnSyslogSocket(window, 0, MakeSelectLParam(FD_READ, 0));
     }
-    std::string logDir;
-    int port = 0;
     TestWindow window;
     CollectingView view;
 };

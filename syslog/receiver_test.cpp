@@ -8,20 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "syslog/receiver_test_support.h"
-#include "syslog/settings.h"
 #include "testsupport/test_environment.h"
 
 namespace qvnsyslog {
 namespace {
 
-class ReceiverTest : public ::testing::Test {
+class ReceiverTest : public testing::ReceiverFixture {
 protected:
     void SetUp() override {
-        logDir = testsupport::SandboxDir() + "/logs";
-        ASSERT_LT(logDir.size() + 6, kSettingBufferSize);
-        std::filesystem::create_directories(logDir);
-        port = testing::FreeUdpPort();
-        testing::WriteSettingsHive(std::to_string(port), logDir);
+        ReceiverFixture::SetUp();
+        if (HasFatalFailure()) return;
         clockFile = testsupport::SandboxDir() + "/clock";
     }
     void SetClock(const std::string& when) { testsupport::WriteFile(clockFile, when + "\n"); }
@@ -41,8 +37,7 @@ protected:
         testing::SendDatagram(port, text);
         ASSERT_TRUE(testing::WaitUntil([&] { return receiver->Out().find(text) != std::string::npos; }));
     }
-    std::string logDir, clockFile;
-    int port = 0;
+    std::string clockFile;
     std::unique_ptr<testing::ReceiverProcess> receiver;
 };
 

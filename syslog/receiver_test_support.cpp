@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "syslog/settings.h"
 #include "testsupport/test_environment.h"
 
 namespace qvnsyslog::testing {
@@ -52,6 +54,15 @@ void WriteSettingsHive(const std::string& port, const std::string& logPath) {
     if (!port.empty()) hive += "\"SyslogPort\"=" + RegText(port) + "\n";
     if (!logPath.empty()) hive += "\"LogPath\"=" + RegText(logPath) + "\n";
     testsupport::WriteFile(std::string(std::getenv("QVN_REGISTRY")) + "/system.reg", hive);
+}
+
+void ReceiverFixture::SetUp() {
+    logDir = testsupport::SandboxDir() + "/logs";
+    // A LogPath too long to read would send the files to the root folder.
+    ASSERT_LT(logDir.size() + 6, kSettingBufferSize);
+    std::filesystem::create_directories(logDir);
+    port = FreeUdpPort();
+    WriteSettingsHive(std::to_string(port), logDir);
 }
 
 void SendDatagram(int port, const std::string& bytes) {

@@ -1,6 +1,6 @@
-// Helpers of the receiver's tests: a free UDP port, the settings hive, a
-// datagram sender on loopback, and a receiver process started in the
-// background with its output in a file.
+// Helpers of the receiver's tests: a free UDP port, the settings hive, the
+// fixture they start from, a datagram sender on loopback, and a receiver
+// process started in the background with its output in a file.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace qvnsyslog::testing {
 
 // A UDP port nobody listens on at the moment (bound once, then released).
@@ -18,6 +20,16 @@ int FreeUdpPort();
 // Writes the HKEY_LOCAL_MACHINE hive with the receiver's key and these
 // values ("" for a value leaves it out).
 void WriteSettingsHive(const std::string& port, const std::string& logPath);
+
+// The start of every receiver test: a "logs" folder in the sandbox and a
+// free UDP port, both written to the settings hive. A fixture that adds to
+// SetUp calls this one first and returns when it failed.
+class ReceiverFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    std::string logDir;
+    int port = 0;
+};
 
 // Sends `bytes` to 127.0.0.1:port as one datagram.
 void SendDatagram(int port, const std::string& bytes);

@@ -7,28 +7,18 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 #include "platform/message_box.h"
 #include "platform/udp_socket.h"
 #include "syslog/receiver_test_support.h"
-#include "syslog/settings.h"
 #include "testsupport/test_environment.h"
 
 namespace qvnsyslog {
 namespace {
 
-class ReceiverWindowTest : public ::testing::Test {
+class ReceiverWindowTest : public testing::ReceiverFixture {
 protected:
-    void SetUp() override {
-        logDir = testsupport::SandboxDir() + "/logs";
-        ASSERT_LT(logDir.size() + 6, kSettingBufferSize);
-        std::filesystem::create_directories(logDir);
-        port = testing::FreeUdpPort();
-        testing::WriteSettingsHive(std::to_string(port), logDir);
-    }
     void TearDown() override { CloseListeningSocket(); }
     bool WaitForView(ReceiverMainWindow& window, const QString& text) {
         return testing::WaitUntil([&] {
@@ -36,8 +26,6 @@ protected:
             return window.View()->toPlainText().contains(text);
         });
     }
-    std::string logDir;
-    int port = 0;
 };
 
 TEST_F(ReceiverWindowTest, TitleMenuAndViewFillingTheWindow) {

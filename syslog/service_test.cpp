@@ -11,7 +11,6 @@
 #include <netinet/in.h>
 
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -20,7 +19,6 @@
 #include "syslog/listener.h"
 #include "syslog/receiver_test_support.h"
 #include "syslog/service.h"
-#include "syslog/settings.h"
 #include "testsupport/test_environment.h"
 
 namespace qvnsyslog {
@@ -41,15 +39,11 @@ TEST(ServiceStatusNoticeTest, StatesAsNotifyMessages) {
     EXPECT_EQ(ServiceStatusNotice(SERVICE_STOPPED, 10048, 0, 0), "STATUS=Stopped\nERRNO=10048\n");
 }
 
-class ServiceTest : public ::testing::Test {
+class ServiceTest : public testing::ReceiverFixture {
 protected:
     void SetUp() override {
-        logDir = testsupport::SandboxDir() + "/logs";
-        ASSERT_LT(logDir.size() + 6, kSettingBufferSize);
-        std::filesystem::create_directories(logDir);
-        port = testing::FreeUdpPort();
-        testing::WriteSettingsHive(std::to_string(port), logDir);
-
+        ReceiverFixture::SetUp();
+        if (HasFatalFailure()) return;
         notifyPath = testsupport::SandboxDir() + "/notify";
         manager = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -102,8 +96,7 @@ protected:
         return lines;
     }
 
-    std::string logDir, notifyPath;
-    int port = 0;
+    std::string notifyPath;
     int manager = -1;
     std::unique_ptr<testing::ReceiverProcess> service;
 };
