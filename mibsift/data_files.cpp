@@ -40,6 +40,31 @@ std::string_view NextField(std::string_view& rest, bool& more) {
     return field;
 }
 
+// The "<module>,<file>" lines of a file that begin with `prefix` (which is
+// cut off) into `modules`; other lines are passed over. A line without a
+// comma is reported whole and skipped.
+void LoadModuleLines(ModuleList& modules, RunState& run, const std::string& path,
+                     std::string_view prefix) {
+    run.Print("# definitions initializing from %s\n", path.c_str());
+    PieceReader reader(path);
+    if (!reader.IsOpen()) {
+        run.Print("# failed to open %s\n", path.c_str());
+        return;
+    }
+    char piece[kPieceSize];
+    while (reader.Next(piece)) {
+        std::string_view line = Line(piece);
+        if (line.substr(0, prefix.size()) != prefix) continue;
+        std::string_view rest = line.substr(prefix.size());
+        size_t comma = rest.find(',');
+        if (comma == std::string_view::npos) {
+            run.Print("# rejected line \"%s\"\n", std::string(line).c_str());
+            continue;
+        }
+        modules.Add(rest.substr(0, comma), rest.substr(comma + 1));
+    }
+}
+
 }  // namespace
 
 TrapList::~TrapList() {
@@ -214,25 +239,7 @@ void WriteTree(const OidTree& tree, const std::string& path) {
 }
 
 void LoadDefLines(ModuleList& modules, RunState& run, const std::string& path) {
-    static constexpr std::string_view kDefPrefix = "#-Def ";
-    run.Print("# definitions initializing from %s\n", path.c_str());
-    PieceReader reader(path);
-    if (!reader.IsOpen()) {
-        run.Print("# failed to open %s\n", path.c_str());
-        return;
-    }
-    char piece[kPieceSize];
-    while (reader.Next(piece)) {
-        std::string_view line = Line(piece);
-        if (line.substr(0, kDefPrefix.size()) != kDefPrefix) continue;
-        std::string_view rest = line.substr(kDefPrefix.size());
-        size_t comma = rest.find(',');
-        if (comma == std::string_view::npos) {
-            run.Print("# rejected line \"%s\"\n", std::string(line).c_str());
-            continue;
-        }
-        modules.Add(rest.substr(0, comma), rest.substr(comma + 1));
-    }
+    LoadModuleLines(modules, run, path, "#-Def ");
 }
 
 void AppendDefLines(const ModuleList& modules, const std::string& path) {
@@ -244,22 +251,7 @@ void AppendDefLines(const ModuleList& modules, const std::string& path) {
 }
 
 void LoadModuleList(ModuleList& modules, RunState& run, const std::string& path) {
-    run.Print("# definitions initializing from %s\n", path.c_str());
-    PieceReader reader(path);
-    if (!reader.IsOpen()) {
-        run.Print("# failed to open %s\n", path.c_str());
-        return;
-    }
-    char piece[kPieceSize];
-    while (reader.Next(piece)) {
-        std::string_view line = Line(piece);
-        size_t comma = line.find(',');
-        if (comma == std::string_view::npos) {
-            run.Print("# rejected line \"%s\"\n", std::string(line).c_str());
-            continue;
-        }
-        modules.Add(line.substr(0, comma), line.substr(comma + 1));
-    }
+    LoadModuleLines(modules, run, path, "");
 }
 
 void WriteModuleList(const ModuleList& modules, const std::string& path) {
