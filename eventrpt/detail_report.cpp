@@ -104,15 +104,8 @@ void WriteDetailReport(const ReportRun& run, RecordSource& records, const struct
     std::fputs("Device                             Polls Missed     (days:hours:minutes)\n", out);
 
     bool scoreMode = ScoreMode(run);
-    std::string device;
-    std::string scoreText;
     for (const std::string& entry : BuildSortList(run, records, kDetailPieceLimit)) {
-        SplitSortEntry(entry, scoreMode, device, scoreText);
-        if (scoreMode) {
-            std::fprintf(out, "\n%-36s    %s\n", device.c_str(), scoreText.c_str());
-        } else {
-            std::fprintf(out, "\n%s\n", device.c_str());
-        }
+        std::string device = PrintDeviceHeading(entry, scoreMode, 36, out);
         ListDeviceEvents(records, device, templ, out);
     }
 

@@ -136,3 +136,16 @@ void SplitSortEntry(const std::string& entry, bool scoreMode, std::string& devic
     scoreText = entry.substr(0, mark);
     device = entry.substr(mark + 1);
 }
+
+std::string PrintDeviceHeading(const std::string& entry, bool scoreMode, int nameWidth,
+                               std::FILE* out) {
+    std::string device;
+    std::string scoreText;
+    SplitSortEntry(entry, scoreMode, device, scoreText);
+    if (scoreMode) {
+        std::fprintf(out, "\n%-*s    %s\n", nameWidth, device.c_str(), scoreText.c_str());
+    } else {
+        std::fprintf(out, "\n%s\n", device.c_str());
+    }
+    return device;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -69,3 +70,10 @@ std::vector<std::string> BuildSortList(const ReportRun& run, RecordSource& recor
 // mode, the score text before the exclamation mark.
 void SplitSortEntry(const std::string& entry, bool scoreMode, std::string& device,
                     std::string& scoreText);
+
+// Prints the heading of a sort-list entry's device to `out` and returns the
+// device name: a blank line, then the name; in score mode the name is
+// left-aligned in `nameWidth` columns (36 in the detail report, 35 in the
+// summary) and followed by four spaces and the score text.
+std::string PrintDeviceHeading(const std::string& entry, bool scoreMode, int nameWidth,
+                               std::FILE* out);

@@ -208,15 +208,8 @@ int WriteSummaryReport(ReportRun& run, RecordSource& records, const struct tm& t
         std::fprintf(out, "Device%-42s Outages     (days:hours:minutes)\n", "");
     }
 
-    std::string device;
-    std::string scoreText;
     for (const std::string& entry : BuildSortList(run, records, kSummaryPieceLimit)) {
-        SplitSortEntry(entry, scoreMode, device, scoreText);
-        if (scoreMode) {
-            std::fprintf(out, "\n%-35s    %s\n", device.c_str(), scoreText.c_str());
-        } else {
-            std::fprintf(out, "\n%s\n", device.c_str());
-        }
+        std::string device = PrintDeviceHeading(entry, scoreMode, 35, out);
         if (!SummariseDevice(run, records, device, templ, out)) return 1;
     }
     std::fprintf(out, "\n* indicates that the device or service was still down as of %s\n",
