@@ -108,17 +108,11 @@ int WriteDailyReport(StatRun& run, std::FILE* out, std::FILE* err) {
         return 1;
     }
     std::fputs(ReportHeader(run, "Daily Performance Data").c_str(), out);
-    std::string line;
-    StatRecord record;
     for (const std::string& device : run.deviceNames) {
         std::fprintf(out, kDailyColumns, device.c_str());
-        std::rewind(temp);
         DailyDeviceReport report;
-        while (ReadLinePiece(temp, line)) {
-            CutLineEnd(line);
-            if (!ParseStatRecord(line, record) || !platform::EqualsNoCase(record.device, device)) continue;
-            std::fputs(report.Add(record).c_str(), out);
-        }
+        ForEachDeviceRecord(temp, device,
+                            [&](const StatRecord& record) { std::fputs(report.Add(record).c_str(), out); });
         std::fputs(report.Finish().c_str(), out);
     }
     std::fclose(temp);

@@ -49,6 +49,18 @@ bool ParseStatRecord(const std::string& line, StatRecord& record) {
     return true;
 }
 
+void ForEachDeviceRecord(std::FILE* temp, const std::string& device,
+                         const std::function<void(const StatRecord&)>& each) {
+    std::rewind(temp);
+    std::string line;
+    StatRecord record;
+    while (ReadLinePiece(temp, line)) {
+        CutLineEnd(line);
+        if (!ParseStatRecord(line, record) || !platform::EqualsNoCase(record.device, device)) continue;
+        each(record);
+    }
+}
+
 double ReadDecimal(const char* text) {
     const char* p = text;
     while (*p == ' ' || (*p >= 9 && *p <= 13)) ++p;

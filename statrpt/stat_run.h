@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct StatRecord {
 // Splits a record line (already cut at its line end) into `record`. False
 // for a line without a tab, which is no record.
 bool ParseStatRecord(const std::string& line, StatRecord& record);
+
+// Calls `each` with every record of the temporary file `temp`, read from
+// its start, whose device is `device` (ignoring case), in file order.
+void ForEachDeviceRecord(std::FILE* temp, const std::string& device,
+                         const std::function<void(const StatRecord&)>& each);
 
 // The number at the start of `text` written in decimal with an optional
 // fraction and exponent, as "12.5" or " -3e2"; 0 when there is none.

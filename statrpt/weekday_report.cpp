@@ -93,17 +93,10 @@ int WriteWeekdayReport(StatRun& run, std::FILE* out) {
         return 1;
     }
     std::fputs(ReportHeader(run, "Day of the Week Performance Data").c_str(), out);
-    std::string line;
-    StatRecord record;
     for (const std::string& device : run.deviceNames) {
         std::fprintf(out, kWeekdayColumns, device.c_str());
-        std::rewind(temp);
         WeekdayDeviceReport report;
-        while (ReadLinePiece(temp, line)) {
-            CutLineEnd(line);
-            if (!ParseStatRecord(line, record) || !platform::EqualsNoCase(record.device, device)) continue;
-            report.Add(record);
-        }
+        ForEachDeviceRecord(temp, device, [&](const StatRecord& record) { report.Add(record); });
         std::fputs(report.Finish().c_str(), out);
     }
     std::fclose(temp);
