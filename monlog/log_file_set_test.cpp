@@ -36,6 +36,20 @@ std::vector<std::string> GatheredNames(const LogFileSet& set) {
 // Each file holds its own name as a line, so a merge shows what it copied.
 std::string Content(const std::string& name) { return name + "\n"; }
 
+// Expects `set` to have gathered logs/<name> for each of `names`, in that
+// order, and `output` to hold their contents one after the other.
+void ExpectMerged(const LogFileSet& set, const std::string& output,
+                  const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    std::string expected;
+    for (const auto& name : names) {
+        paths.push_back("logs/" + name);
+        expected += Content(name);
+    }
+    EXPECT_EQ(GatheredNames(set), paths);
+    EXPECT_EQ(ReadFile(output), expected);
+}
+
 class LogFileSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,31 +167,16 @@ TEST_F(LogFileSetTest, MergeRangeTakesTheWeeksOfThePeriod) {
         LogFileSet set;
         std::string merged = set.MergeRange("out.tab", "EV", "logs/", row.start, row.end);
         EXPECT_EQ(merged, "out.tab");
-        std::vector<std::string> paths;
-        std::string expected;
-        for (const auto& name : row.merged) {
-            paths.push_back("logs/" + name);
-            expected += Content(name);
-        }
-        EXPECT_EQ(GatheredNames(set), paths);
-        EXPECT_EQ(ReadFile("out.tab"), expected);
+        ExpectMerged(set, "out.tab", row.merged);
     }
 }
 
 TEST_F(LogFileSetTest, MergeAllTakesEveryFileOfTheSetInNameOrder) {
     LogFileSet set;
     EXPECT_EQ(set.Merge("all.tab", "EV", "logs/", std::nullopt, std::nullopt), "all.tab");
-    const std::vector<std::string> names = {"EV-2001-02-25.tab", "EV-2001-03-04.tab",
-                                            "EV-2001-03-11.tab", "EV.tab", "EVENTS.tab",
-                                            "ev-2001-03-04.tab"};
-    std::string expected;
-    std::vector<std::string> paths;
-    for (const auto& name : names) {
-        paths.push_back("logs/" + name);
-        expected += Content(name);
-    }
-    EXPECT_EQ(GatheredNames(set), paths);
-    EXPECT_EQ(ReadFile("all.tab"), expected);
+    ExpectMerged(set, "all.tab",
+                 {"EV-2001-02-25.tab", "EV-2001-03-04.tab", "EV-2001-03-11.tab", "EV.tab",
+                  "EVENTS.tab", "ev-2001-03-04.tab"});
 }
 
 TEST_F(LogFileSetTest, AbsentArgumentsAttemptNothing) {
