@@ -118,15 +118,8 @@ void WriteDetailReport(const ReportRun& run, RecordSource& records, const struct
 
 int DetailReport(ReportRun& run, std::FILE* out) {
     struct tm templ = platform::LocalTime(platform::Now());
-    std::FILE* file = OpenForReading(run.tempPath);
-    if (!file) {
-        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
-        return 1;
-    }
-    FileRecordSource records(file);
-    WriteDetailReport(run, records, templ, out);
-    std::fclose(file);
-    if (std::remove(run.tempPath.c_str()) != 0)
-        std::fprintf(out, "Could not delete %s\n", run.tempPath.c_str());
-    return 0;
+    return ReadRecordFile(run, out, [&](RecordSource& records) {
+        WriteDetailReport(run, records, templ, out);
+        return 0;
+    });
 }

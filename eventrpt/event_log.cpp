@@ -213,16 +213,9 @@ int NormaliseLog(ReportRun& run, const std::string& path) {
 }
 
 int ExportRecords(ReportRun& run, std::FILE* out) {
-    std::FILE* records = OpenForReading(run.tempPath);
-    if (!records) {
-        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
-        return 1;
-    }
-    FileRecordSource source(records);
-    std::string piece;
-    while (source.ReadPiece(kLogPieceLimit, piece)) std::fwrite(piece.data(), 1, piece.size(), out);
-    std::fclose(records);
-    if (std::remove(run.tempPath.c_str()) != 0)
-        std::fprintf(out, "Could not delete %s\n", run.tempPath.c_str());
-    return 0;
+    return ReadRecordFile(run, out, [&](RecordSource& records) {
+        std::string piece;
+        while (records.ReadPiece(kLogPieceLimit, piece)) std::fwrite(piece.data(), 1, piece.size(), out);
+        return 0;
+    });
 }

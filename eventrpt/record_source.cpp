@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 }  // namespace
@@ -110,6 +112,22 @@ std::FILE* OpenForReading(const std::string& path) {
         return nullptr;
     }
     return file;
+}
+
+int ReadRecordFile(ReportRun& run, std::FILE* out,
+                   const std::function<int(RecordSource& records)>& write) {
+    std::FILE* file = OpenForReading(run.tempPath);
+    if (!file) {
+        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
+        return 1;
+    }
+    FileRecordSource records(file);
+    int result = write(records);
+    std::fclose(file);
+    if (result != 0) return 1;
+    if (std::remove(run.tempPath.c_str()) != 0)
+        std::fprintf(out, "Could not delete %s\n", run.tempPath.c_str());
+    return 0;
 }
 
 void CutAtNul(std::string& piece) {

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "eventrpt/report_run.h"
 
 // Piece sizes, in characters including the line end (fgets buffers less one).
 inline constexpr size_t kLogPieceLimit = 2047;      // event log, export
@@ -68,6 +71,14 @@ private:
 // Opens a file for reading as text; null when it cannot be opened or is a
 // directory (which the C library on Linux would open and then fail to read).
 std::FILE* OpenForReading(const std::string& path);
+
+// Hands the records of the record file run.tempPath to `write`, then deletes
+// the file when `write` returned 0 (printing "Could not delete <path>" to
+// `out` when it cannot). Returns 1 when the file cannot be read (reason
+// appended to run.failureText) or `write` did not return 0, the file then
+// left in place; 0 otherwise.
+int ReadRecordFile(ReportRun& run, std::FILE* out,
+                   const std::function<int(RecordSource& records)>& write);
 
 // Cuts a piece's text at its first NUL byte, as a C string would end there.
 void CutAtNul(std::string& piece);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "eventrpt/memory_output.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -79,4 +81,38 @@ TEST(RecordSourceTest, PositionAndRewindReturnToTheSameRecord) {
 TEST(RecordSourceTest, DirectoryAndMissingFileDoNotOpen) {
     EXPECT_EQ(OpenForReading("."), nullptr);
     EXPECT_EQ(OpenForReading("no-such-file"), nullptr);
+}
+
+// The reports read the record file once: it goes when the report is
+// printed, and stays when the report fails.
+TEST(ReadRecordFileTest, FileDeletedOnlyWhenTheReportSucceeds) {
+    ReportRun run;
+    run.tempPath = "records.tmp";
+    testsupport::WriteFile(run.tempPath, "r1\tUP\r\n");
+    MemoryOutput out;
+    std::vector<std::string> seen;
+    EXPECT_EQ(ReadRecordFile(run, out.File(),
+                             [&](RecordSource& records) {
+                                 seen = Pieces(records, 100);
+                                 return 1;
+                             }),
+              1);
+    EXPECT_EQ(seen, std::vector<std::string>{"r1\tUP\n"});
+    EXPECT_TRUE(std::filesystem::exists(run.tempPath));
+
+    EXPECT_EQ(ReadRecordFile(run, out.File(), [](RecordSource&) { return 0; }), 0);
+    EXPECT_FALSE(std::filesystem::exists(run.tempPath));
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(run.failureText, kFailurePrefix);
+
+    // Gone now: the report is not called and the failure names the file.
+    bool called = false;
+    EXPECT_EQ(ReadRecordFile(run, out.File(),
+                             [&](RecordSource&) {
+                                 called = true;
+                                 return 0;
+                             }),
+              1);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(run.failureText, std::string(kFailurePrefix) + "Failed to read records.tmp\n");
 }

@@ -219,16 +219,7 @@ int WriteSummaryReport(ReportRun& run, RecordSource& records, const struct tm& t
 
 int SummaryReport(ReportRun& run, std::FILE* out) {
     struct tm templ = platform::LocalTime(platform::Now());
-    std::FILE* file = OpenForReading(run.tempPath);
-    if (!file) {
-        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
-        return 1;
-    }
-    FileRecordSource records(file);
-    int result = WriteSummaryReport(run, records, templ, out);
-    std::fclose(file);
-    if (result != 0) return 1;
-    if (std::remove(run.tempPath.c_str()) != 0)
-        std::fprintf(out, "Could not delete %s\n", run.tempPath.c_str());
-    return 0;
+    return ReadRecordFile(run, out, [&](RecordSource& records) {
+        return WriteSummaryReport(run, records, templ, out);
+    });
 }
