@@ -102,20 +102,14 @@ std::string DailyDeviceReport::Finish() {
 }
 
 int WriteDailyReport(StatRun& run, std::FILE* out, std::FILE* err) {
-    std::FILE* temp = std::fopen(run.tempPath.c_str(), "r");
-    if (!temp) {
-        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
-        return 1;
-    }
-    std::fputs(ReportHeader(run, "Daily Performance Data").c_str(), out);
-    for (const std::string& device : run.deviceNames) {
-        std::fprintf(out, kDailyColumns, device.c_str());
-        DailyDeviceReport report;
-        ForEachDeviceRecord(temp, device,
-                            [&](const StatRecord& record) { std::fputs(report.Add(record).c_str(), out); });
-        std::fputs(report.Finish().c_str(), out);
-    }
-    std::fclose(temp);
-    if (std::remove(run.tempPath.c_str()) != 0) std::fprintf(err, "Could not delete %s\n", run.tempPath.c_str());
-    return 0;
+    return ReadTempFile(run, err, [&](std::FILE* temp) {
+        std::fputs(ReportHeader(run, "Daily Performance Data").c_str(), out);
+        for (const std::string& device : run.deviceNames) {
+            std::fprintf(out, kDailyColumns, device.c_str());
+            DailyDeviceReport report;
+            ForEachDeviceRecord(temp, device,
+                                [&](const StatRecord& record) { std::fputs(report.Add(record).c_str(), out); });
+            std::fputs(report.Finish().c_str(), out);
+        }
+    });
 }

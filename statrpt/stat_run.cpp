@@ -61,6 +61,18 @@ void ForEachDeviceRecord(std::FILE* temp, const std::string& device,
     }
 }
 
+int ReadTempFile(StatRun& run, std::FILE* notices, const std::function<void(std::FILE* temp)>& write) {
+    std::FILE* temp = std::fopen(run.tempPath.c_str(), "r");
+    if (!temp) {
+        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
+        return 1;
+    }
+    write(temp);
+    std::fclose(temp);
+    if (std::remove(run.tempPath.c_str()) != 0) std::fprintf(notices, "Could not delete %s\n", run.tempPath.c_str());
+    return 0;
+}
+
 double ReadDecimal(const char* text) {
     const char* p = text;
     while (*p == ' ' || (*p >= 9 && *p <= 13)) ++p;

@@ -83,6 +83,12 @@ bool ParseStatRecord(const std::string& line, StatRecord& record);
 void ForEachDeviceRecord(std::FILE* temp, const std::string& device,
                          const std::function<void(const StatRecord&)>& each);
 
+// Opens the temporary record file run.tempPath for `write`, then closes and
+// deletes it (printing "Could not delete <path>" to `notices` when it
+// cannot). Returns 1 when the file cannot be read (reason appended to
+// failureText; `write` is not called), else 0.
+int ReadTempFile(StatRun& run, std::FILE* notices, const std::function<void(std::FILE* temp)>& write);
+
 // The number at the start of `text` written in decimal with an optional
 // fraction and exponent, as "12.5" or " -3e2"; 0 when there is none.
 // Texts such as "inf", "nan" or "0x1f" are not read as numbers.

@@ -87,19 +87,13 @@ std::string WeekdayDeviceReport::Finish() {
 }
 
 int WriteWeekdayReport(StatRun& run, std::FILE* out) {
-    std::FILE* temp = std::fopen(run.tempPath.c_str(), "r");
-    if (!temp) {
-        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
-        return 1;
-    }
-    std::fputs(ReportHeader(run, "Day of the Week Performance Data").c_str(), out);
-    for (const std::string& device : run.deviceNames) {
-        std::fprintf(out, kWeekdayColumns, device.c_str());
-        WeekdayDeviceReport report;
-        ForEachDeviceRecord(temp, device, [&](const StatRecord& record) { report.Add(record); });
-        std::fputs(report.Finish().c_str(), out);
-    }
-    std::fclose(temp);
-    if (std::remove(run.tempPath.c_str()) != 0) std::fprintf(out, "Could not delete %s\n", run.tempPath.c_str());
-    return 0;
+    return ReadTempFile(run, out, [&](std::FILE* temp) {
+        std::fputs(ReportHeader(run, "Day of the Week Performance Data").c_str(), out);
+        for (const std::string& device : run.deviceNames) {
+            std::fprintf(out, kWeekdayColumns, device.c_str());
+            WeekdayDeviceReport report;
+            ForEachDeviceRecord(temp, device, [&](const StatRecord& record) { report.Add(record); });
+            std::fputs(report.Finish().c_str(), out);
+        }
+    });
 }
