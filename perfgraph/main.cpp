@@ -5,6 +5,7 @@
 
 #include "guikit/message_box_sink.h"
 #include "perfgraph/start_up.h"
+#include "platform/text.h"
 #if QVN_HAVE_JOB_LIST_WINDOW
 #include "perfgraph/job_list_window.h"
 #endif
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     // Without a display the program still runs its batch jobs and exports.
     bool display = guikit::DisplayAvailable();
     if (!display && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::string commandLine = JoinCommandLine(argc, argv);
+    std::string commandLine = platform::CommandLineText(argc, argv);
     QApplication app(argc, argv);
     guikit::QtMessageBoxSink sink;
     if (display) platform::SetMessageBoxSink(&sink);

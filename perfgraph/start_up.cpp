@@ -60,15 +60,6 @@ bool ReportWindowOpen() {
 
 }  // namespace
 
-std::string JoinCommandLine(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 int StartUp(JobSettings& job, const std::string& commandLine, const ShowJobList& showJobList) {
     ComputeDateRange(job, kDateAll);
     ProgramSettings program = ReadProgramSettings();

@@ -27,6 +27,3 @@ using ShowJobList = std::function<void(JobSettings&, const ProgramSettings&)>;
 // start (invalid job name, no data). Messages of the run itself are shown
 // or written to perfgraph.out, never reflected in the status.
 int StartUp(JobSettings& job, const std::string& commandLine, const ShowJobList& showJobList);
-
-// The command line as one string: the arguments joined by single blanks.
-std::string JoinCommandLine(int argc, char** argv);

@@ -152,6 +152,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+std::string CommandLineText(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
 std::string Trim(const std::string& text, const char* blanks) {
     size_t b = text.find_first_not_of(blanks);
     if (b == std::string::npos) return {};

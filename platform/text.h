@@ -41,6 +41,10 @@ std::string Trim(const std::string& text, const char* blanks = " \t");
 // without a line end counts, an empty text has no lines.
 std::vector<std::string> SplitLines(const std::string& text);
 
+// A program's arguments (argv[1] on) as one command line, joined by single
+// spaces; "" when there are none. Quoting is not restored.
+std::string CommandLineText(int argc, char** argv);
+
 // printf into a text, with C's meaning of every conversion.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* format, va_list args);

@@ -100,6 +100,14 @@ TEST(CopyCutTest, CutsAtSizeMinusOne) {
 }  // namespace
 }  // namespace platform
 
+TEST(CommandLineTextTest, ArgumentsAfterTheProgramJoinedBySpaces) {
+    char program[] = "prog", first[] = "-m", second[] = "a b", empty[] = "";
+    char* argv[] = {program, first, second, empty, nullptr};
+    EXPECT_EQ(platform::CommandLineText(1, argv), "");
+    EXPECT_EQ(platform::CommandLineText(2, argv), "-m");
+    EXPECT_EQ(platform::CommandLineText(4, argv), "-m a b ");
+}
+
 TEST(SplitLinesTest, EitherLineEnd) {
     struct Row {
         const char* text;

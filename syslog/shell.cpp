@@ -65,15 +65,6 @@ ShellValues& ShellState() {
     return *values;
 }
 
-std::string CommandLineText(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 bool SetLogPathFromCommandLine(const std::string& commandLine) {
     size_t equals = commandLine.find('=');
     std::string directory = equals == std::string::npos ? commandLine : commandLine.substr(equals + 1);

@@ -27,9 +27,6 @@ struct ShellValues {
 };
 ShellValues& ShellState();
 
-// The program's arguments as one command line: joined by single spaces.
-std::string CommandLineText(int argc, char** argv);
-
 // Runs the program for `commandLine` and returns the exit code: 0, or 1
 // when a maintenance switch failed or the receiver could not start.
 int SyslogEntry(const std::string& commandLine);
