@@ -1,10 +1,12 @@
-# UDP sockets, service control (systemd unit, sd_notify, control signals)
-# and the event log (syslog(3)): the receiver's own platform pieces.
+# UDP sockets, the append-only log file, service control (systemd unit,
+# sd_notify, control signals) and the event log (syslog(3)): the receiver's
+# own platform pieces.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QVN_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 find_package(Threads REQUIRED)
 
 add_library(qvn_platform_service STATIC
+  append_file.cpp
   event_log.cpp
   service_control.cpp
   udp_socket.cpp
@@ -14,6 +16,7 @@ target_link_libraries(qvn_platform_service PUBLIC qvn_platform PRIVATE PkgConfig
 
 qvn_add_test(platform_service_tests
   SOURCES
+    append_file_test.cpp
     service_control_test.cpp
     udp_socket_test.cpp
   LIBS qvn_platform_service)

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/service_control.h"
 
@@ -90,6 +91,67 @@ long ReceiveDatagram(int socket, char* buffer, size_t size, SenderAddress* sende
         sender->port = ntohs(from.sin_port);
     }
     return static_cast<long>(n);
+}
+
+struct DatagramBatch::Slots {
+    size_t size = 0;
+    std::vector<char> bytes;
+    std::vector<iovec> pieces;
+    std::vector<sockaddr_in> senders;
+    std::vector<mmsghdr> headers;
+};
+
+DatagramBatch::DatagramBatch(size_t count, size_t size) : slots_(std::make_unique<Slots>()) {
+    Slots& s = *slots_;
+    s.size = size;
+    s.bytes.resize(count * size);
+    s.pieces.resize(count);
+    s.senders.resize(count);
+    s.headers.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        s.pieces[i] = {s.bytes.data() + i * size, size};
+        s.headers[i].msg_hdr.msg_iov = &s.pieces[i];
+        s.headers[i].msg_hdr.msg_iovlen = 1;
+        s.headers[i].msg_hdr.msg_name = &s.senders[i];
+    }
+}
+
+DatagramBatch::~DatagramBatch() = default;
+
+int DatagramBatch::Receive(int socket, int* error) {
+    Slots& s = *slots_;
+    for (size_t i = 0; i < s.headers.size(); ++i) {
+        s.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+        s.headers[i].msg_hdr.msg_flags = 0;
+        s.headers[i].msg_len = 0;
+    }
+    // MSG_TRUNC: each length is the datagram's full length, also when cut.
+    int n = ::recvmmsg(socket, s.headers.data(), static_cast<unsigned>(s.headers.size()),
+                       MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    if (n <= 0) {
+        if (error) *error = WsaErrorFromErrno(n < 0 ? errno : EAGAIN);
+        return -1;
+    }
+    return n;
+}
+
+char* DatagramBatch::Data(int i) { return slots_->bytes.data() + static_cast<size_t>(i) * slots_->size; }
+
+long DatagramBatch::Length(int i) const {
+    const mmsghdr& h = slots_->headers[static_cast<size_t>(i)];
+    // A cut datagram whose full length the kernel did not give still
+    // counts as longer than the buffer.
+    if ((h.msg_hdr.msg_flags & MSG_TRUNC) && h.msg_len <= slots_->size)
+        return static_cast<long>(slots_->size) + 1;
+    return static_cast<long>(h.msg_len);
+}
+
+SenderAddress DatagramBatch::Sender(int i) const {
+    SenderAddress sender;
+    const sockaddr_in& from = slots_->senders[static_cast<size_t>(i)];
+    std::memcpy(sender.octets, &from.sin_addr.s_addr, 4);
+    sender.port = ntohs(from.sin_port);
+    return sender;
 }
 
 void CloseSocket(int socket) {

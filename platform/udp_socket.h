@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -63,6 +64,33 @@ uint16_t BoundPort(int socket);
 // `size` when it was cut (the caller then has its first `size` bytes), or
 // -1 with *error set (Windows Sockets number). Never blocks.
 long ReceiveDatagram(int socket, char* buffer, size_t size, SenderAddress* sender, int* error);
+
+// Room for up to `count` datagrams of at most `size` bytes each, received
+// together with one call (recvmmsg), so that a busy receiver pays one system
+// call per batch instead of one per datagram.
+class DatagramBatch {
+public:
+    DatagramBatch(size_t count, size_t size);
+    ~DatagramBatch();
+    DatagramBatch(const DatagramBatch&) = delete;
+    DatagramBatch& operator=(const DatagramBatch&) = delete;
+
+    // Receives what waits on `socket`, up to the batch's count; never blocks.
+    // Returns how many datagrams came (at least 1), or -1 with *error set
+    // (Windows Sockets number) when not even one could be received, e.g.
+    // WSAEWOULDBLOCK on an empty queue.
+    int Receive(int socket, int* error);
+    // The i-th datagram of the last Receive: its first bytes (at most the
+    // batch's size, not terminated), its full length (larger than the size
+    // when it was cut) and its sender.
+    char* Data(int i);
+    long Length(int i) const;
+    SenderAddress Sender(int i) const;
+
+private:
+    struct Slots;
+    std::unique_ptr<Slots> slots_;
+};
 
 void CloseSocket(int socket);
 

@@ -90,6 +90,36 @@ TEST(UdpSocketTest, EmptyQueueAndBusyPortGiveSocketNumbers) {
     EXPECT_EQ(WsaErrorFromErrno(EDOM), EDOM);  // no socket number: kept
 }
 
+TEST(DatagramBatchTest, ReceivesWhatWaitsUpToItsCountInOrder) {
+    BoundSocket s;
+    DatagramBatch batch(3, 1024);
+    int error = 0;
+    EXPECT_EQ(batch.Receive(s.fd, &error), -1);
+    EXPECT_EQ(error, WSAEWOULDBLOCK);
+    const std::string sent[] = {"", std::string(1024, 'a'), std::string(1025, 'b'), "fourth"};
+    uint16_t from = 0;
+    for (const std::string& bytes : sent) from = SendTo(s.port, bytes);
+    int n = -1;
+    for (int i = 0; i < 200 && n < 3; ++i) {
+        n = batch.Receive(s.fd, &error);
+        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        else ASSERT_EQ(n, 3);  // all four wait once the first is there
+    }
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(batch.Length(0), 0);
+    EXPECT_EQ(batch.Length(1), 1024);
+    EXPECT_EQ(std::string(batch.Data(1), 1024), sent[1]);
+    EXPECT_EQ(batch.Length(2), 1025);  // cut: the first 1024 bytes are there
+    EXPECT_EQ(std::string(batch.Data(2), 1024), std::string(1024, 'b'));
+    EXPECT_EQ(batch.Sender(2).octets[0], 127);
+    EXPECT_EQ(batch.Sender(2).octets[3], 1);
+    ASSERT_EQ(batch.Receive(s.fd, &error), 1);
+    EXPECT_EQ(std::string(batch.Data(0), static_cast<size_t>(batch.Length(0))), "fourth");
+    EXPECT_EQ(batch.Sender(0).port, from);
+    EXPECT_EQ(batch.Receive(s.fd, &error), -1);
+    EXPECT_EQ(error, WSAEWOULDBLOCK);
+}
+
 TEST(UdpSocketTest, ReceiveBufferGrowsBeyondDefault) {
     BoundSocket s;
     int before = SetReceiveBuffer(s.fd, 0);
