@@ -106,13 +106,9 @@ std::string LogFileSet::Merge(const char* outputName, const char* prefixText,
             return outputPath;
         }
 
-        std::vector<char> block(kMergeBlockBytes);
-        for (const auto& file : files) {
-            size_t count;
-            while ((count = file->Read(block.data(), block.size())) > 0) {
-                output.Write(block.data(), count);
-            }
-        }
+        // Byte for byte, each file from its start to whatever it holds when
+        // its last read returns nothing; the kernel copies where it can.
+        for (const auto& file : files) output.CopyFrom(*file, kMergeBlockBytes);
         output.Close();
     } catch (const platform::FileError&) {
         output.Close();  // keeps what was written

@@ -29,8 +29,9 @@ inline constexpr char kDiskFullText[] = "Disk is Full, Unable to Write Log File"
 // qvnstatdata.tab whatever the merged file is called.
 inline constexpr char kWriteErrorText[] = "Could not write: qvnstatdata.tab";
 inline constexpr char kWriteErrorCaption[] = "Write Error!";
-// Weekly files are copied through one buffer of this many bytes.
-inline constexpr size_t kMergeBlockBytes = 64000;
+// Where the kernel cannot copy between the file systems, weekly files are
+// copied through one buffer of this many bytes.
+inline constexpr size_t kMergeBlockBytes = 1 << 20;
 
 // The weekly file name of a set for a date: "<directory><prefix>-Y-MM-DD.tab"
 // (year printed as is, month and day zero-padded to two digits). Used both

@@ -1,6 +1,7 @@
 // The report programs' shared sort and stamp routines.
 #include "monlog/report_utilities.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/local_time.h"
@@ -10,13 +11,15 @@ bool sortAscending = true;
 StampFieldsRecord StampFields;
 
 void SortLines(std::vector<std::string>& array) {
-    int swapped = 1;
-    while (swapped == 1) {
-        swapped = 0;
-        for (size_t i = 0; i + 1 < array.size(); ++i) {
-            swapped |= SwapIfOutOfOrder(array, i, sortAscending);
-        }
-    }
+    // Adjacent exchanges of texts that are out of order never move equal
+    // texts past each other, so a stable sort by the same comparison gives
+    // the same order, in n log n instead of n squared comparisons.
+    bool ascending = sortAscending;
+    std::stable_sort(array.begin(), array.end(),
+                     [ascending](const std::string& a, const std::string& b) {
+                         int order = platform::CompareNoCase(a, b);
+                         return ascending ? order < 0 : order > 0;
+                     });
 }
 
 int SwapIfOutOfOrder(std::vector<std::string>& array, size_t i, bool ascending) {

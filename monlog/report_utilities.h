@@ -21,8 +21,9 @@ struct StampFieldsRecord {
 // Written by SplitStamp, read by its caller right after the call.
 extern StampFieldsRecord StampFields;
 
-// Sorts by repeated passes of adjacent exchanges (stable), in the
-// direction of sortAscending, comparing without regard to case.
+// Sorts in the direction of sortAscending, comparing without regard to
+// case; texts that compare equal keep their order, exactly as repeated
+// passes of SwapIfOutOfOrder would leave them.
 void SortLines(std::vector<std::string>& array);
 int SwapIfOutOfOrder(std::vector<std::string>& array, size_t i, bool ascending);
 

@@ -213,6 +213,34 @@ void File::Write(const void* buffer, size_t count) {
     }
 }
 
+uint64_t File::CopyFrom(File& source, size_t blockBytes) {
+    if (fd_ < 0) throw FileError("file not open", path_, EBADF);
+    if (source.fd_ < 0) throw FileError("file not open", source.path_, EBADF);
+    uint64_t total = 0;
+    for (;;) {
+        ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, size_t{1} << 30, 0);
+        if (n > 0) {
+            total += static_cast<uint64_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // Some file systems cannot copy between them (or report an empty
+        // file they cannot copy from): the plain loop below then finishes.
+        bool unsupported = n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                                     errno == EOPNOTSUPP || errno == EPERM);
+        if (n < 0 && !unsupported) throw FileError("cannot copy", source.path_, errno);
+        if (n == 0 && total > 0) return total;
+        break;
+    }
+    std::vector<char> block(blockBytes > 0 ? blockBytes : 65536);
+    size_t count;
+    while ((count = source.Read(block.data(), block.size())) > 0) {
+        Write(block.data(), count);
+        total += count;
+    }
+    return total;
+}
+
 void File::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

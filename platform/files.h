@@ -94,6 +94,12 @@ public:
     uint64_t Length() const;                      // raises FileError
     size_t Read(void* buffer, size_t count);      // 0 at the end; raises FileError
     void Write(const void* buffer, size_t count); // all bytes or FileError
+    // Copies `source` from its position to its end (as long as reads return
+    // bytes) onto this file at its position, inside the kernel where the
+    // two file systems allow it, else through a buffer of `blockBytes`.
+    // Returns the bytes copied; raises FileError when a read or a write
+    // fails (what was copied before stays written).
+    uint64_t CopyFrom(File& source, size_t blockBytes);
     void Close();                                 // never raises
 
 private:

@@ -1,0 +1,67 @@
+// Block reads cut into bounded text-mode pieces.
+#include "monlog/block_line_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+BlockLineReader::BlockLineReader(int fd, size_t blockBytes)
+    : fd(fd), blockBytes(blockBytes < 4096 ? 4096 : blockBytes), buffer(this->blockBytes) {}
+
+size_t BlockLineReader::Available(size_t count) {
+    while (used - next < count && !atEnd && !failed) {
+        if (next > 0) {
+            // Keep the unread tail at the start of the buffer.
+            std::memmove(buffer.data(), buffer.data() + next, used - next);
+            used -= next;
+            next = 0;
+        }
+        if (buffer.size() < count + blockBytes / 2) buffer.resize(count + blockBytes);
+        ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failed = true;
+        } else if (n == 0) {
+            atEnd = true;
+        } else {
+            used += static_cast<size_t>(n);
+        }
+    }
+    return used - next;
+}
+
+bool BlockLineReader::NextPiece(size_t limit, std::string_view& piece) {
+    if (limit == 0) return false;
+    // A piece of `limit` characters may take limit + 1 bytes when it ends
+    // in "\r\n".
+    size_t available = Available(limit + 1);
+    if (available == 0) return false;
+    char* start = buffer.data() + next;
+    size_t window = available < limit + 1 ? available : limit + 1;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', window));
+    size_t length;
+    if (lf) {
+        size_t end = static_cast<size_t>(lf - start);  // offset of the line feed
+        bool crlf = end > 0 && start[end - 1] == '\r';
+        if (end + 1 <= limit || (end == limit && crlf)) {
+            next += end + 1;
+            if (crlf) {
+                start[end - 1] = '\n';
+                piece = std::string_view(start, end);
+            } else {
+                piece = std::string_view(start, end + 1);
+            }
+            return true;
+        }
+    }
+    length = available < limit ? available : limit;
+    next += length;
+    piece = std::string_view(start, length);
+    return true;
+}
+
+std::string_view CutAtNul(std::string_view piece) {
+    const void* nul = std::memchr(piece.data(), '\0', piece.size());
+    return nul ? piece.substr(0, static_cast<const char*>(nul) - piece.data()) : piece;
+}

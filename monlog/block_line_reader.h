@@ -1,0 +1,45 @@
+// BlockLineReader: reads a text file in large blocks and hands out its
+// lines as views into the block, the way a bounded text-mode line read
+// (fgets into a buffer of limit + 1) would cut them, without an allocation
+// or a copy per line. The report programs read logs of millions of lines
+// with it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+class BlockLineReader {
+public:
+    // Reads the open descriptor `fd` from its current offset; does not own
+    // it. `blockBytes` is the size of one read (the buffer grows to hold
+    // the longest piece asked for).
+    explicit BlockLineReader(int fd, size_t blockBytes = 1 << 20);
+
+    // The next piece: at most `limit` characters (limit >= 1), up to and
+    // including the next line feed. "\r\n" reads as one "\n" (and counts
+    // as one character); a lone "\r" is an ordinary character; NUL bytes
+    // are handed out as they are (CutAtNul cuts a piece where a C string
+    // would end). The view stays valid until the next call. False at the
+    // end of the file or on a read error (Failed() tells them apart).
+    bool NextPiece(size_t limit, std::string_view& piece);
+
+    // True when a read failed.
+    bool Failed() const { return failed; }
+
+private:
+    // Makes at least `count` bytes available from `next`, unless the file
+    // ends first. Returns the bytes available.
+    size_t Available(size_t count);
+
+    int fd;
+    size_t blockBytes;
+    std::vector<char> buffer;
+    size_t next = 0;  // first byte not handed out
+    size_t used = 0;  // bytes of buffer holding data
+    bool atEnd = false;
+    bool failed = false;
+};
+
+// The piece's text as a C string sees it: cut at its first NUL byte.
+std::string_view CutAtNul(std::string_view piece);
