@@ -1,6 +1,7 @@
 // The syslog listener and the weekly log writer.
 #include "syslog/listener.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/local_time.h"
@@ -9,6 +10,9 @@
 #include "syslog/settings.h"
 
 namespace qvnsyslog {
+namespace {
+constexpr const char* kReadErrorFormat = "*** Socket error on read (%d)";
+}  // namespace
 
 ListenerState& Listener() {
     // Never destroyed: a service's worker may still be using it while the
@@ -26,18 +30,61 @@ std::string FlattenLineBreaks(const char* text) {
     return flat;
 }
 
+std::string LineStamp(const struct tm& local) {
+    return platform::Format("%d%02d%02d\t%02d%02d%02d\t", local.tm_year + 1900, local.tm_mon + 1,
+                            local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+namespace {
+
+// The text up to `length` bytes or its first zero byte, LF and CR as spaces.
+void AppendFlattened(std::string& out, const char* text, size_t length) {
+    const void* zero = std::memchr(text, '\0', length);
+    if (zero) length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+    size_t at = out.size();
+    out.append(text, length);
+    for (char* c = out.data() + at; c != out.data() + out.size(); ++c)
+        if (*c == '\n' || *c == '\r') *c = ' ';
+}
+
+void AppendOctet(std::string& out, unsigned value) {
+    if (value >= 100) out += static_cast<char>('0' + value / 100);
+    if (value >= 10) out += static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void AppendReceivedLine(std::string& out, std::string_view stamp, platform::SenderAddress sender,
+                        const char* text, size_t length) {
+    out.append(stamp);
+    for (int i = 0; i < 4; ++i) {
+        if (i) out += '.';
+        AppendOctet(out, sender.octets[i]);
+    }
+    out.append(" - ");
+    AppendFlattened(out, text, length);
+    out += ' ';
+}
+
+void AppendLocalLine(std::string& out, std::string_view stamp, const char* text, size_t length) {
+    out.append(stamp);
+    out.append(" - ");
+    AppendFlattened(out, text, length);
+    out += ' ';
+}
+
 std::string FormatReceivedLine(const struct tm& local, platform::SenderAddress sender,
                                const std::string& text) {
-    return platform::Format("%d%02d%02d\t%02d%02d%02d\t%d.%d.%d.%d - %s ", local.tm_year + 1900,
-                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                            local.tm_sec, sender.octets[0], sender.octets[1], sender.octets[2],
-                            sender.octets[3], text.c_str());
+    std::string line;
+    AppendReceivedLine(line, LineStamp(local), sender, text.c_str(), text.size());
+    return line;
 }
 
 std::string FormatLocalLine(const struct tm& local, const std::string& text) {
-    return platform::Format("%d%02d%02d\t%02d%02d%02d\t - %s ", local.tm_year + 1900,
-                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                            local.tm_sec, text.c_str());
+    std::string line;
+    AppendLocalLine(line, LineStamp(local), text.c_str(), text.size());
+    return line;
 }
 
 std::string WeekLogFileName(const std::string& directory, const struct tm& weekStart) {
@@ -51,49 +98,112 @@ time_t WeekStart(time_t now) {
     return now - static_cast<time_t>(local.tm_wday) * 86400;
 }
 
-std::FILE* OpenWeekLogFile(time_t now) {
+bool OpenWeekLogFile(time_t now, platform::AppendFile& file) {
     std::string name = WeekLogFileName(ReadLogPath(), platform::LocalTime(WeekStart(now)));
-    return std::fopen(name.c_str(), "abe");
-}
-
-int WriteLogText(const std::string& text) {
-    ListenerState& s = Listener();
-    time_t now = platform::Now();
-    int today = platform::LocalTime(now).tm_mday;
-    if (!s.logFile || today != s.rememberedDay) {
-        if (s.logFile) std::fclose(s.logFile);
-        s.logFile = OpenWeekLogFile(now);
-        s.rememberedDay = today;
-        if (!s.logFile) return 0;
-    }
-    std::fwrite(text.data(), 1, text.size(), s.logFile);
-    return std::fflush(s.logFile);
-}
-
-void PrependToView(ReceiverView* view, const std::string& text) {
-    if (view) view->InsertAtTop(text);
+    return file.Open(name);
 }
 
 namespace {
 
-void Distribute(const std::string& line) {
-    // Line and line end go to the file in one write, so a day change can
-    // never come between them.
-    WriteLogText(line + "\r\n");
-    PrependToView(Listener().view, "\r\n");
-    PrependToView(Listener().view, line);
+// The stamp and day of `now`, broken down afresh when the second changed.
+const StampCache& StampAt(time_t now) {
+    StampCache& cache = Listener().stamp;
+    if (cache.second != now) {
+        struct tm local = platform::LocalTime(now);
+        cache.second = now;
+        cache.day = local.tm_mday;
+        cache.text = LineStamp(local);
+    }
+    return cache;
 }
+
+// Writes what the batch holds beyond `unwritten` to the open file (if any).
+bool WriteOutBatch(ListenerState& s) {
+    LogBatch& b = s.batch;
+    bool written = true;
+    if (b.unwritten < b.text.size() && s.logFile.IsOpen())
+        written = s.logFile.Append(b.text.data() + b.unwritten, b.text.size() - b.unwritten);
+    b.unwritten = b.text.size();
+    return written;
+}
+
+// The day check before a line: with no file open, or on a new day, what the
+// batch holds goes to the file it was meant for, and the week's file is
+// (re)opened. False when no file is open afterwards.
+bool SelectWeekFile(ListenerState& s, time_t now, int today) {
+    if (s.logFile.IsOpen() && today == s.rememberedDay) return true;
+    WriteOutBatch(s);
+    s.logFile.Close();
+    OpenWeekLogFile(now, s.logFile);
+    s.rememberedDay = today;
+    return s.logFile.IsOpen();
+}
+
+// After a line was composed into the batch: a line that has no file to go
+// to is dropped from the file's share (the view still gets it).
+void EndLine(ListenerState& s, bool haveFile) {
+    s.batch.text.append("\r\n");
+    ++s.batch.lines;
+    if (!haveFile) s.batch.unwritten = s.batch.text.size();
+}
+
+std::string ReadErrorText(int code) { return platform::Format(kReadErrorFormat, code); }
 
 }  // namespace
 
+void AddReceivedLine(platform::SenderAddress sender, const char* text, size_t length) {
+    ListenerState& s = Listener();
+    time_t now = platform::Now();
+    const StampCache& stamp = StampAt(now);
+    bool haveFile = SelectWeekFile(s, now, stamp.day);
+    AppendReceivedLine(s.batch.text, stamp.text, sender, text, length);
+    EndLine(s, haveFile);
+}
+
+void AddLocalLine(const char* text) {
+    ListenerState& s = Listener();
+    time_t now = platform::Now();
+    const StampCache& stamp = StampAt(now);
+    bool haveFile = SelectWeekFile(s, now, stamp.day);
+    AppendLocalLine(s.batch.text, stamp.text, text, std::strlen(text));
+    EndLine(s, haveFile);
+}
+
+void FlushLogBatch() {
+    ListenerState& s = Listener();
+    WriteOutBatch(s);
+    LogBatch& b = s.batch;
+    if (s.view) {
+        PrependToView(s.view, std::move(b.text), b.lines);
+        b.text = std::string();
+        b.text.reserve(kReceiveBatch * 160);
+    } else {
+        b.text.clear();
+    }
+    b.lines = 0;
+    b.unwritten = 0;
+}
+
+int WriteLogText(const std::string& text) {
+    ListenerState& s = Listener();
+    WriteOutBatch(s);
+    time_t now = platform::Now();
+    if (!SelectWeekFile(s, now, StampAt(now).day)) return 0;
+    return s.logFile.Append(text.data(), text.size()) ? 0 : EOF;
+}
+
+void PrependToView(ViewFeed* view, std::string text, size_t lines) {
+    if (view) view->Add(std::move(text), lines);
+}
+
 void LogReceivedLine(platform::SenderAddress sender, const char* text) {
-    struct tm local = platform::LocalTime(platform::Now());
-    Distribute(FormatReceivedLine(local, sender, FlattenLineBreaks(text)));
+    AddReceivedLine(sender, text, std::strlen(text));
+    FlushLogBatch();
 }
 
 void LogLocalLine(const char* text) {
-    struct tm local = platform::LocalTime(platform::Now());
-    Distribute(FormatLocalLine(local, FlattenLineBreaks(text)));
+    AddLocalLine(text);
+    FlushLogBatch();
 }
 
 void CloseListeningSocket() {
@@ -128,26 +238,35 @@ int OnSyslogSocket(MainWindow& window, uintptr_t, intptr_t lParam) {
     unsigned error = (static_cast<unsigned>(lParam) >> 16) & 0xFFFF;
     if (error != 0 || event != FD_READ) return 0;
 
-    // Both cleared before each receive: after a failed receive the first
-    // line of the error pair shows an empty text from 0.0.0.0.
-    char buffer[kReceiveLimit + 1] = {};
-    platform::SenderAddress sender;
+    ListenerState& s = Listener();
+    if (!s.datagrams) s.datagrams = std::make_unique<platform::DatagramBatch>(kReceiveBatch, kReceiveLimit);
+    platform::DatagramBatch& datagrams = *s.datagrams;
     int code = 0;
-    long n = platform::ReceiveDatagram(Listener().listeningSocket, buffer, kReceiveLimit, &sender,
-                                       &code);
-    if (n >= 0 && static_cast<size_t>(n) <= kReceiveLimit) {
-        buffer[n] = '\0';
-        LogReceivedLine(sender, buffer);
-        return 0;
+    int n = datagrams.Receive(s.listeningSocket, &code);
+    for (int i = 0; i < n; ++i) {
+        platform::SenderAddress sender = datagrams.Sender(i);
+        long length = datagrams.Length(i);
+        if (length <= static_cast<long>(kReceiveLimit)) {
+            AddReceivedLine(sender, datagrams.Data(i), static_cast<size_t>(length));
+        } else {
+            // Cut: of its first 1024 bytes the last is given up for the
+            // terminating zero, so the line shows 1023.
+            AddReceivedLine(sender, datagrams.Data(i), kReceiveLimit - 1);
+            std::string error = ReadErrorText(platform::WSAEMSGSIZE);
+            AddReceivedLine(sender, error.data(), error.size());
+        }
     }
-    if (n >= 0) code = platform::WSAEMSGSIZE;  // cut: the buffer holds its first 1024 bytes
-    // The last byte read is given up for the terminating zero, so a cut
-    // datagram shows its first 1023 bytes.
-    buffer[kReceiveLimit - 1] = '\0';
-    LogReceivedLine(sender, buffer);
-    LogReceivedLine(sender, platform::Format("*** Socket error on read (%d)", code).c_str());
-    if (code == platform::WSAEFAULT) {
-        Listener().lastSocketError = code;
+    if (n < 0) {
+        // Nothing was received: the first line of the error pair shows an
+        // empty text from 0.0.0.0 (buffer and sender cleared).
+        platform::SenderAddress none;
+        AddReceivedLine(none, "", 0);
+        std::string error = ReadErrorText(code);
+        AddReceivedLine(none, error.data(), error.size());
+    }
+    FlushLogBatch();
+    if (n < 0 && code == platform::WSAEFAULT) {
+        s.lastSocketError = code;
         window.Close();
     }
     return 0;

@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 
 #include <filesystem>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "platform/local_time.h"
 #include "platform/message_box.h"
+#include "platform/text.h"
 #include "syslog/receiver_test_support.h"
 #include "testsupport/test_environment.h"
 
@@ -52,6 +54,41 @@ TEST(LineFormatTest, StampSenderTextAndTrailingSpace) {
               "19991231\t235959\t192.168.200.255 - x ");
     EXPECT_EQ(FormatLocalLine(t, "QVNSyslog - Unable To Open Socket"),
               "20010307\t090502\t - QVNSyslog - Unable To Open Socket ");
+}
+
+// The line as the receiver first composed it, with printf: the reference
+// the composer is checked against.
+std::string ReferenceReceivedLine(const struct tm& local, platform::SenderAddress sender, const char* text) {
+    return platform::Format("%d%02d%02d\t%02d%02d%02d\t%d.%d.%d.%d - %s ", local.tm_year + 1900,
+                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                            sender.octets[0], sender.octets[1], sender.octets[2], sender.octets[3],
+                            FlattenLineBreaks(text).c_str());
+}
+
+std::string ReferenceLocalLine(const struct tm& local, const char* text) {
+    return platform::Format("%d%02d%02d\t%02d%02d%02d\t - %s ", local.tm_year + 1900, local.tm_mon + 1,
+                            local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                            FlattenLineBreaks(text).c_str());
+}
+
+TEST(LineFormatTest, ComposerMatchesPrintfReferenceOnRandomLines) {
+    std::mt19937 random(17);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const char alphabet[] = {'a', 'Z', '0', ' ', '%', '\t', '\r', '\n', '\0', '\x1b', '\x7f', '\xff'};
+    for (int i = 0; i < 5000; ++i) {
+        struct tm t = At(pick(1900, 2200), pick(1, 12), pick(1, 31), pick(0, 23), pick(0, 59), pick(0, 60));
+        platform::SenderAddress sender;
+        for (uint8_t& octet : sender.octets) octet = static_cast<uint8_t>(pick(0, 255));
+        std::string text(static_cast<size_t>(pick(0, 40)), ' ');
+        for (char& c : text) c = alphabet[pick(0, sizeof alphabet - 1)];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::string line = "kept|";
+        AppendReceivedLine(line, LineStamp(t), sender, text.data(), text.size());
+        ASSERT_EQ(line, "kept|" + ReferenceReceivedLine(t, sender, text.c_str()));
+        line.clear();
+        AppendLocalLine(line, LineStamp(t), text.data(), text.size());
+        ASSERT_EQ(line, ReferenceLocalLine(t, text.c_str()));
+    }
 }
 
 TEST(WeekStartTest, FileIsNamedAfterTheWeeksSunday) {
@@ -101,25 +138,27 @@ public:
     int closes = 0;
 };
 
-class CollectingView : public ReceiverView {
-public:
-    void InsertAtTop(const std::string& text) override { shown.insert(0, text); }
-    std::string shown;
-};
-
 class ListenerTest : public testing::ReceiverFixture {
 protected:
     void SetUp() override {
         ReceiverFixture::SetUp();
         if (HasFatalFailure()) return;
-        Listener().view = &view;
+        Listener().view = &feed;
     }
     void TearDown() override {
         CloseListeningSocket();
         ListenerState& s = Listener();
-        if (s.logFile) std::fclose(s.logFile);
-        s.logFile = nullptr;
+        s.logFile.Close();
         s.view = nullptr;
+        s.stamp = {};
+    }
+    // What the view shows after taking its feed: newest line first, each
+    // with its CR LF.
+    const std::string& Shown() {
+        ViewFeed::Taken taken = feed.Take();
+        EXPECT_EQ(taken.skipped, 0u);
+        for (std::string_view line : taken.lines) shown.insert(0, std::string(line) + "\r\n");
+        return shown;
     }
     std::string WeekFile() const {
         return WeekLogFileName(logDir, platform::LocalTime(WeekStart(platform::Now())));
@@ -134,7 +173,8 @@ protected:
         OnSyslogSocket(window, 0, MakeSelectLParam(FD_READ, 0));
     }
     TestWindow window;
-    CollectingView view;
+    ViewFeed feed{kViewLineLimit};
+    std::string shown;
 };
 
 TEST_F(ListenerTest, DatagramsBecomeOneLineEachOrAnErrorPair) {
@@ -169,7 +209,37 @@ TEST_F(ListenerTest, DatagramsBecomeOneLineEachOrAnErrorPair) {
         reversed.insert(0, file.substr(start, end - start));
         start = end;
     }
-    EXPECT_EQ(view.shown, reversed);
+    EXPECT_EQ(Shown(), reversed);
+}
+
+TEST_F(ListenerTest, WaitingDatagramsAreTakenInBatchesInOrder) {
+    ASSERT_TRUE(OpenSyslogSocket(window));
+    std::vector<std::string> expected;
+    const int count = 3 * kReceiveBatch + 5;
+    for (int i = 0; i < count; ++i) {
+        std::string bytes = "m" + std::to_string(i);
+        if (i % 50 == 7) bytes += std::string(1100, 'c');  // cut inside a batch
+        testing::SendDatagram(port, bytes);
+        if (i % 50 == 7) {
+            expected.push_back("127.0.0.1 - " + bytes.substr(0, 1023) + " ");
+            expected.push_back("127.0.0.1 - *** Socket error on read (10040) ");
+        } else {
+            expected.push_back("127.0.0.1 - " + bytes + " ");
+        }
+    }
+    int notifications = 0;
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        ++notifications;
+        OnSyslogSocket(window, 0, MakeSelectLParam(FD_READ, 0));
+        return testing::UnstampedLines(testsupport::ReadFile(WeekFile())).size() >= expected.size();
+    }));
+    std::vector<std::string> lines = testing::UnstampedLines(testsupport::ReadFile(WeekFile()));
+    // Notifications that found the queue empty left their error pairs.
+    std::vector<std::string> received;
+    for (const std::string& line : lines)
+        if (line.rfind("0.0.0.0 - ", 0) != 0) received.push_back(line);
+    EXPECT_EQ(received, expected);
+    EXPECT_LT(notifications, count);
 }
 
 TEST_F(ListenerTest, NotificationsOtherThanReadAreIgnored) {
@@ -177,10 +247,10 @@ TEST_F(ListenerTest, NotificationsOtherThanReadAreIgnored) {
     testing::SendDatagram(port, "waiting");
     OnSyslogSocket(window, 0, MakeSelectLParam(FD_WRITE, 0));
     OnSyslogSocket(window, 0, MakeSelectLParam(FD_READ, 10054));
-    EXPECT_EQ(view.shown, "");
+    EXPECT_EQ(Shown(), "");
     EXPECT_FALSE(std::filesystem::exists(WeekFile()));
     Receive("");  // the waiting one is still there
-    EXPECT_NE(view.shown.find("waiting"), std::string::npos);
+    EXPECT_NE(Shown().find("waiting"), std::string::npos);
 }
 
 TEST_F(ListenerTest, EmptyQueueGivesErrorPairFromClearedBuffer) {
@@ -196,7 +266,7 @@ TEST_F(ListenerTest, MissingLogFolderDropsLinesUntilItExists) {
     testing::WriteSettingsHive(std::to_string(port), missing);
     ASSERT_TRUE(OpenSyslogSocket(window));
     Receive("lost to the file");
-    EXPECT_NE(view.shown.find("lost to the file"), std::string::npos);
+    EXPECT_NE(Shown().find("lost to the file"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(missing));
     std::filesystem::create_directories(missing);
     Receive("kept");
@@ -227,7 +297,7 @@ TEST_F(ListenerTest, BusyPortShowsBoxAndLogsOwnLine) {
     EXPECT_EQ(Listener().lastSocketError, platform::WSAEADDRINUSE);
     EXPECT_EQ(testing::UnstampedLines(testsupport::ReadFile(WeekFile())),
               std::vector<std::string>{" - QVNSyslog - Unable To Open Socket "});
-    EXPECT_NE(view.shown.find(" - QVNSyslog - Unable To Open Socket \r\n"), std::string::npos);
+    EXPECT_NE(Shown().find(" - QVNSyslog - Unable To Open Socket \r\n"), std::string::npos);
     platform::CloseSocket(busy);
 }
 

@@ -1,12 +1,18 @@
-// The window-less receiver loop and the terminal view.
+// The window-less receiver loop, the window's receiving thread and the
+// terminal view.
 #include "syslog/receiver_loop.h"
 
+#include <system_error>
+
 #include "platform/text.h"
-#include "platform/udp_socket.h"
+#include "syslog/listener.h"
 
 namespace qvnsyslog {
+namespace {
+constexpr const char* kSkippedLinesFormat = "*** %llu lines not shown here (the log file has them)";
+}  // namespace
 
-std::string EscapeForTerminal(const std::string& text) {
+std::string EscapeForTerminal(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
     for (unsigned char c : text) {
@@ -16,10 +22,42 @@ std::string EscapeForTerminal(const std::string& text) {
     return shown;
 }
 
-void TerminalView::InsertAtTop(const std::string& text) {
-    if (text == "\r\n") return;
-    std::string line = EscapeForTerminal(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), out);
+std::string SkippedLinesNotice(uint64_t skipped) {
+    return platform::Format(kSkippedLinesFormat, static_cast<unsigned long long>(skipped));
+}
+
+TerminalView::TerminalView(std::FILE* out) : out(out) {
+    thread = std::thread([this] {
+        for (bool last = false; !last;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait_for(lock, kViewRefreshInterval, [this] { return stopping; });
+                last = stopping;
+            }
+            Show(feed.Take());
+        }
+    });
+}
+
+TerminalView::~TerminalView() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    thread.join();
+}
+
+void TerminalView::Show(ViewFeed::Taken taken) {
+    if (taken.lines.empty() && taken.skipped == 0) return;
+    std::string text;
+    if (taken.skipped) text += SkippedLinesNotice(taken.skipped) + "\n";
+    for (std::string_view line : taken.lines) {
+        text += EscapeForTerminal(line);
+        text += '\n';
+    }
+    // May wait as long as the terminal does; the receiver goes on meanwhile.
+    std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
 }
 
@@ -43,13 +81,35 @@ public:
 
 }  // namespace
 
-bool RunReceiverLoop(ReceiverView* view) {
+bool RunReceiverLoop(ViewFeed* view) {
     LoopWindow window;
     Listener().view = view;
     bool opened = OpenSyslogSocket(window);
     if (opened) window.loop.Run();
     Listener().view = nullptr;
     return opened;
+}
+
+bool ReceivingThread::Start(int socket, std::function<void()> onReadable) {
+    Stop();
+    loop = std::make_unique<platform::ReadinessLoop>();
+    if (!loop->Watch(socket, std::move(onReadable))) return false;
+    try {
+        thread = std::thread([run = loop.get()] { run->Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void ReceivingThread::Quit() {
+    if (loop) loop->Quit();
+}
+
+void ReceivingThread::Stop() {
+    if (!thread.joinable()) return;
+    loop->Quit();
+    thread.join();
 }
 
 }  // namespace qvnsyslog

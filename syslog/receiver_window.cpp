@@ -7,23 +7,46 @@
 #include <QMenuBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 
 namespace qvnsyslog {
 
-void TextView::InsertAtTop(const std::string& text) {
-    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    // The control's line break is one paragraph break.
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QTextCursor cursor(edit->document());
-    cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(shown);
-    QTextDocument* document = edit->document();
-    // Each line is followed by its break, so the last block is empty.
-    while (document->blockCount() > kViewLineLimit + 1) {
-        QTextCursor oldest(document->lastBlock().previous());
-        oldest.setPosition(document->lastBlock().position(), QTextCursor::KeepAnchor);
-        oldest.removeSelectedText();
+TextView::TextView(QPlainTextEdit* edit) : edit(edit) {
+    // Lines are put in as the control's own text, never to be undone; an
+    // undo record per refresh would only grow.
+    edit->setUndoRedoEnabled(false);
+}
+
+void TextView::ShowAtTop(const std::vector<std::string_view>& lines) {
+    if (lines.empty()) return;
+    size_t shown = std::min(lines.size(), kViewLineLimit);
+    std::string text;
+    size_t bytes = 0;
+    for (size_t i = lines.size() - shown; i < lines.size(); ++i) bytes += lines[i].size() + 1;
+    text.reserve(bytes);
+    for (size_t i = lines.size(); i-- > lines.size() - shown;) {
+        text.append(lines[i]);
+        text += '\n';  // the control's line break is one paragraph break
     }
+    QString newest = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QTextDocument* document = edit->document();
+    if (shown == kViewLineLimit) {
+        // Everything there before gives way.
+        edit->setPlainText(newest);
+        return;
+    }
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(newest);
+    // Each line is followed by its break, so the last block is empty: the
+    // oldest lines beyond the limit go from the block after the limit on.
+    if (document->blockCount() > static_cast<int>(kViewLineLimit) + 1) {
+        cursor.setPosition(document->findBlockByNumber(static_cast<int>(kViewLineLimit)).position());
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
 }
 
 ReceiverMainWindow::ReceiverMainWindow() {
@@ -32,7 +55,7 @@ ReceiverMainWindow::ReceiverMainWindow() {
     file->setObjectName(QStringLiteral("fileMenu"));
     exitAction = file->addAction(QStringLiteral("&Exit"));
     exitAction->setObjectName(QStringLiteral("exitAction"));  // command 40001
-    connect(exitAction, &QAction::triggered, this, [this] { Close(); });
+    connect(exitAction, &QAction::triggered, this, [this] { close(); });
 
     edit = new QPlainTextEdit(this);
     edit->setObjectName(QStringLiteral("view"));  // control 2000
@@ -42,24 +65,40 @@ ReceiverMainWindow::ReceiverMainWindow() {
     resize(760, 420);
 
     view = std::make_unique<TextView>(edit);
-    Listener().view = view.get();
+    Listener().view = &feed;
+    refresh.setInterval(kViewRefreshInterval);
+    connect(&refresh, &QTimer::timeout, this, [this] { RefreshView(); });
+    refresh.start();
 }
 
 ReceiverMainWindow::~ReceiverMainWindow() {
-    if (Listener().view == view.get()) Listener().view = nullptr;
+    receiving.Stop();
+    if (Listener().view == &feed) Listener().view = nullptr;
+}
+
+void ReceiverMainWindow::RefreshView() {
+    ViewFeed::Taken taken = feed.Take();
+    view->ShowAtTop(taken.lines);
 }
 
 bool ReceiverMainWindow::SelectSocketReads(int socket) {
-    notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read, this);
-    connect(notifier.get(), &QSocketNotifier::activated, this, [this](QSocketDescriptor socket) {
-        OnSyslogSocket(*this, static_cast<uintptr_t>(static_cast<qintptr>(socket)),
+    return receiving.Start(socket, [this] {
+        OnSyslogSocket(*this, static_cast<uintptr_t>(Listener().listeningSocket),
                        MakeSelectLParam(FD_READ, 0));
     });
-    return notifier->isValid();
+}
+
+void ReceiverMainWindow::Close() {
+    if (QThread::currentThread() == thread()) {
+        close();
+        return;
+    }
+    receiving.Quit();
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void ReceiverMainWindow::closeEvent(QCloseEvent* event) {
-    notifier.reset();
+    receiving.Stop();
     CloseListeningSocket();
     event->accept();
 }

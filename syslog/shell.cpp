@@ -95,7 +95,7 @@ int RunReceiverWindow(void*) {
         started = RunReceiverMainWindow();
     } else if (shell.showState != SW_HIDE) {
         TerminalView terminal(stdout);
-        started = RunReceiverLoop(&terminal);
+        started = RunReceiverLoop(&terminal.Feed());
     } else {
         started = RunReceiverLoop(nullptr);
     }
