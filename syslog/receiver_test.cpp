@@ -1,12 +1,19 @@
 // The built receiver on a real port, without a display (terminal view):
-// lines from logger, a flood, and the week and day changes of its clock,
-// moved by libfaketime.
+// lines from logger, a flood, a terminal nobody reads, and the week and day
+// changes of its clock, moved by libfaketime.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/local_time.h"
+#include "syslog/listener.h"
 #include "syslog/receiver_test_support.h"
 #include "testsupport/test_environment.h"
 
@@ -81,6 +88,69 @@ TEST_F(ReceiverTest, FloodLosesNoLine) {
     auto lines = testing::UnstampedLines(testsupport::ReadFile(files->path().string()));
     ASSERT_EQ(lines.size(), static_cast<size_t>(count + 2));
     for (int i = 0; i < count; ++i) ASSERT_EQ(lines[i + 1], "127.0.0.1 - flood " + std::to_string(i) + " ");
+}
+
+TEST_F(ReceiverTest, BlockedTerminalSkipsLinesButNotTheFile) {
+    // Standard output is a pipe nobody reads until the end: the terminal
+    // view soon waits on it, the receiver must not.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    receiver = std::make_unique<testing::ReceiverProcess>(std::vector<std::string>{},
+                                                          std::vector<std::string>{}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string file = WeekLogFileName(logDir, platform::LocalTime(WeekStart(platform::Now())));
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        testing::SendDatagram(port, "probe");
+        return testing::WaitUntil([&] { return testsupport::ReadFile(file).find("probe") != std::string::npos; },
+                                  std::chrono::milliseconds(200));
+    })) << receiver->Err();
+    // Fixed-size lines, so the file's size tells how many are in; the sender
+    // keeps at most a few thousand ahead of it (a small receive queue).
+    const int count = 30000;
+    const size_t lineSize = std::string("yyyymmdd\tHHMMSS\t127.0.0.1 - flood 00000 \r\n").size();
+    auto written = [&] {
+        std::string bytes = testsupport::ReadFile(file);
+        size_t probes = bytes.rfind("probe \r\n");
+        size_t start = probes == std::string::npos ? 0 : probes + 8;
+        return static_cast<int>((bytes.size() - start) / lineSize);
+    };
+    char text[16];
+    for (int i = 0; i < count; ++i) {
+        if (i % 500 == 0) {
+            ASSERT_TRUE(testing::WaitUntil([&] { return i - written() < 2000; }));
+        }
+        std::snprintf(text, sizeof text, "flood %05d", i);
+        testing::SendDatagram(port, text);
+    }
+    ASSERT_TRUE(testing::WaitUntil([&] { return written() == count; })) << written();
+
+    // Now read the terminal: the lines it shows, in order, and notices of
+    // the skipped ones, which together make up every line of the file.
+    std::vector<std::string> fileLines = testing::UnstampedLines(testsupport::ReadFile(file));
+    std::string shown;
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
+        return shown.find("flood 29999 \n") != std::string::npos;
+    }));
+    ::close(pipeFds[0]);
+    size_t skipped = 0, notices = 0, next = 0;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned long long n = 0;
+        if (std::sscanf(line.c_str(), "*** %llu lines not shown here (the log file has them)", &n) == 1) {
+            skipped += n;
+            ++notices;
+            continue;
+        }
+        ASSERT_GE(line.size(), 16u) << line;
+        while (next < fileLines.size() && fileLines[next] != line.substr(16)) ++next;
+        ASSERT_LT(next, fileLines.size()) << "shown out of order or not in the file: " << line;
+        ++next;
+    }
+    EXPECT_GE(notices, 1u);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n') - notices + skipped, fileLines.size());
 }
 
 TEST_F(ReceiverTest, WeekChangesAtSundayMidnight) {

@@ -86,7 +86,7 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 }
 
 ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args,
-                                 const std::vector<std::string>& env) {
+                                 const std::vector<std::string>& env, int stdoutFd) {
     static int count = 0;
     ++count;
     outPath = testsupport::SandboxDir() + "/receiver-" + std::to_string(count) + ".out";
@@ -97,7 +97,7 @@ ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args,
     environment.insert(environment.end(), env.begin(), env.end());
     pid = ::fork();
     if (pid == 0) {
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = stdoutFd >= 0 ? stdoutFd : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);

@@ -43,8 +43,10 @@ bool WaitUntil(const std::function<bool()>& done,
 class ReceiverProcess {
 public:
     // Starts QVNSyslog with `args` and extra environment; standard output
-    // and error go to files in the sandbox. No display: the terminal view.
-    ReceiverProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // and error go to files in the sandbox (standard output to `stdoutFd`
+    // when one is given). No display: the terminal view.
+    ReceiverProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    int stdoutFd = -1);
     ~ReceiverProcess();
     pid_t Pid() const { return pid; }
     std::string Out() const;
