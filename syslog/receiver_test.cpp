@@ -114,7 +114,7 @@ TEST_F(ReceiverTest, BlockedTerminalSkipsLinesButNotTheFile) {
         size_t start = probes == std::string::npos ? 0 : probes + 8;
         return static_cast<int>((bytes.size() - start) / lineSize);
     };
-    char text[16];
+    char text[32];
     for (int i = 0; i < count; ++i) {
         if (i % 500 == 0) {
             ASSERT_TRUE(testing::WaitUntil([&] { return i - written() < 2000; }));

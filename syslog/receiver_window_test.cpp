@@ -145,7 +145,7 @@ TEST_F(ReceiverWindowTest, BurstWhileTheWindowIsBusyLosesNoneNewestOnTop) {
         auto bytes = std::filesystem::file_size(file, error);
         return error ? 0 : static_cast<int>(bytes / lineSize);
     };
-    char text[16];
+    char text[32];
     for (int i = 0; i < count; ++i) {
         if (i % 100 == 0) {
             ASSERT_TRUE(testing::WaitUntil([&] { return i - written() < 2000; }));
