@@ -1,16 +1,31 @@
 // PerfGraph: runs report jobs from the command line (and, with the job
 // list window, interactively).
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 #include "guikit/message_box_sink.h"
 #include "perfgraph/start_up.h"
+#include "platform/runtime_folder.h"
+#include "platform/standard_options.h"
 #include "platform/text.h"
 #if QVN_HAVE_JOB_LIST_WINDOW
 #include "perfgraph/job_list_window.h"
 #endif
 
 int main(int argc, char** argv) {
+    switch (platform::FindStandardOption(argc, argv)) {
+    case platform::StandardOption::help:
+        std::fputs(kUsageText, stdout);
+        return 0;
+    case platform::StandardOption::version:
+        std::fputs(platform::VersionText("PerfGraph").c_str(), stdout);
+        return 0;
+    case platform::StandardOption::none: break;
+    }
+    // Runs from cron, su or sudo have no XDG_RUNTIME_DIR; Qt would say so on
+    // standard error at every start.
+    platform::PrivateRuntimeFolder runtime;
     // Without a display the program still runs its batch jobs and exports.
     bool display = guikit::DisplayAvailable();
     if (!display && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
