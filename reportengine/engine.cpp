@@ -20,6 +20,7 @@
 #include "reportengine/export_writers.h"
 #include "reportengine/preview_window.h"
 #include "reportengine/report_definition.h"
+#include "reportengine/report_query.h"
 #include "reportengine/run_state.h"
 #include "reportengine/selection_formula.h"
 #include "reportengine/text_driver.h"
@@ -149,51 +150,13 @@ void FinishRun(RunState& run, int16_t state, int16_t code, const std::string& te
     run.finished = true;
 }
 
-int ColumnIndex(const std::vector<std::string>& columns, const char* name) {
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (platform::EqualsNoCase(columns[i], name)) return static_cast<int>(i);
-    return -1;
-}
-
 void RunReport(RunConfig config, std::shared_ptr<RunState> run) {
-    TextDriver driver;
+    ReportQuery request{config.definition, config.title, config.query, config.formula, config.dataDirectory};
+    auto document = std::make_shared<ReportDocument>();
+    int16_t code = 0;
     std::string error;
-    if (!driver.Open(config.dataDirectory, &error)) return FinishRun(*run, kJobFailed, kErrorDataSource, error);
-    std::vector<std::string> columns;
-    if (!driver.Prepare(config.query, &columns, &error))
-        return FinishRun(*run, kJobFailed, kErrorQuery, error);
-    SelectionFormula formula;
-    if (!formula.Parse(config.formula, &error) || !formula.Bind(columns, &error))
-        return FinishRun(*run, kJobFailed, kErrorFormula, error);
-    int device = ColumnIndex(columns, "DEVICE");
-    if (device < 0) return FinishRun(*run, kJobFailed, kErrorQuery, "The query gives no DEVICE column.");
-    int date = ColumnIndex(columns, "DATE"), time = ColumnIndex(columns, "TIME"),
-        map = ColumnIndex(columns, "MAPNAME"), avg = ColumnIndex(columns, "AVGRTT"),
-        max = ColumnIndex(columns, "MAXRTT"), min = ColumnIndex(columns, "MINRTT"),
-        missed = ColumnIndex(columns, "MISSED");
-    auto text = [](const std::vector<std::string>& v, int i) { return i < 0 ? std::string() : v[i]; };
-    auto number = [](const std::vector<std::string>& v, int i) {
-        return i < 0 ? 0.0 : std::strtod(v[i].c_str(), nullptr);
-    };
-    ReportBuilder builder(config.definition, config.title.empty() ? config.definition.title : config.title);
-    bool ok = driver.Run(
-        config.query,
-        [&](const std::vector<std::string>& values) {
-            if (!formula.Matches(values)) return true;
-            builder.Add({text(values, date), text(values, time), text(values, map), values[device],
-                         number(values, avg), number(values, max), number(values, min),
-                         number(values, missed)});
-            ++run->rowsSelected;
-            return true;
-        },
-        [&](long long loaded) { run->rowsRead = loaded; }, &run->cancel, &error);
-    if (!ok) {
-        if (run->cancel) return FinishRun(*run, kJobCancelled, kErrorCancelled, "The report was cancelled.");
-        return FinishRun(*run, kJobFailed, kErrorDataFile, error);
-    }
-    if (config.hook) config.hook();
-    if (run->cancel) return FinishRun(*run, kJobCancelled, kErrorCancelled, "The report was cancelled.");
-    auto document = std::make_shared<ReportDocument>(builder.Finish());
+    if (!RunReportQuery(request, *run, config.hook, document.get(), &code, &error))
+        return FinishRun(*run, code == kErrorCancelled ? kJobCancelled : kJobFailed, code, error);
     const ExportSettings& out = config.exportSettings;
     bool written = true;
     switch (out.kind) {

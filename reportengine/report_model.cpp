@@ -16,24 +16,22 @@ constexpr const char* kMonths[] = {"January", "February", "March",     "April",
                                    "May",     "June",     "July",      "August",
                                    "September", "October", "November", "December"};
 
-// The group key and its label for one row.
-void KeyOf(Grouping group, const StatRow& row, std::string* key, std::string* label) {
+// The group key of one row: yyyymmdd, weekday 0-6, month 01-12 or hour
+// 00-23 ("9", "99" when the row's date or time does not say).
+void KeyOf(Grouping group, const StatRow& row, std::string* key) {
     switch (group) {
     case Grouping::kDay:
         *key = row.date;
-        *label = NumericDateText(row.date);
         return;
     case Grouping::kWeekday: {
         int day = WeekdayOf(row.date);
         *key = day < 0 ? "9" : std::to_string(day);
-        *label = day < 0 ? "?" : kWeekdays[day];
         return;
     }
     case Grouping::kMonth: {
         int month = row.date.size() >= 6 ? platform::AtoLN(row.date.c_str() + 4, 2) : 0;
         bool valid = month >= 1 && month <= 12;
         *key = valid ? platform::Format("%02d", month) : "99";
-        *label = valid ? kMonths[month - 1] : "?";
         return;
     }
     case Grouping::kHour: {
@@ -42,10 +40,20 @@ void KeyOf(Grouping group, const StatRow& row, std::string* key, std::string* la
         int hour = row.time.size() > 4 ? value / 10000 : value / 100;
         if (hour < 0 || hour > 23) hour = 99;
         *key = platform::Format("%02d", hour);
-        *label = hour == 99 ? "?" : platform::Format("%02d:00", hour);
         return;
     }
     }
+}
+
+// The label of a group key: "2001/11/05", "Monday", "November", "18:00".
+std::string LabelOf(Grouping group, const std::string& key) {
+    switch (group) {
+    case Grouping::kDay: return NumericDateText(key);
+    case Grouping::kWeekday: return key == "9" ? "?" : kWeekdays[platform::AtoL(key)];
+    case Grouping::kMonth: return key == "99" ? "?" : kMonths[platform::AtoL(key) - 1];
+    case Grouping::kHour: return key == "99" ? "?" : key + ":00";
+    }
+    return key;
 }
 
 }  // namespace
@@ -120,11 +128,12 @@ std::string NumericDateText(const std::string& yyyymmdd) {
     return yyyymmdd.substr(0, 4) + "/" + yyyymmdd.substr(4, 2) + "/" + yyyymmdd.substr(6, 2);
 }
 
+struct ReportBuilder::Group {
+    std::string label;
+    MeasureAccumulator sums;
+};
+
 struct ReportBuilder::Device {
-    struct Group {
-        std::string label;
-        MeasureAccumulator sums;
-    };
     std::vector<std::string> order;   // keys in first-seen order
     std::map<std::string, Group> groups;
 };
@@ -137,20 +146,34 @@ ReportBuilder::ReportBuilder(const ReportDefinition& definition, const std::stri
 ReportBuilder::~ReportBuilder() = default;
 
 void ReportBuilder::Add(const StatRow& row) {
-    auto [it, inserted] = devices.try_emplace(row.device);
-    if (inserted) {
-        it->second = std::make_unique<Device>();
-        deviceOrder.push_back(row.device);
+    // Rows come sorted more often than not: the device and group of the row
+    // before are kept at hand.
+    if (!lastDevice || row.device != lastDeviceName) {
+        auto [it, inserted] = devices.try_emplace(row.device);
+        if (inserted) {
+            it->second = std::make_unique<Device>();
+            deviceOrder.push_back(row.device);
+        }
+        lastDevice = it->second.get();
+        lastDeviceName = row.device;
+        lastGroup = nullptr;
     }
-    Device& device = *it->second;
-    std::string key, label;
-    KeyOf(document.definition.group, row, &key, &label);
-    auto [g, newKey] = device.groups.try_emplace(key);
-    if (newKey) {
-        g->second.label = label;
-        device.order.push_back(key);
+    Device& device = *lastDevice;
+    const std::string* key = &row.date;
+    if (document.definition.group != Grouping::kDay) {
+        KeyOf(document.definition.group, row, &scratchKey);
+        key = &scratchKey;
     }
-    g->second.sums.Add(row);
+    if (!lastGroup || *key != lastKey) {
+        auto [g, newKey] = device.groups.try_emplace(*key);
+        if (newKey) {
+            g->second.label = LabelOf(document.definition.group, *key);
+            device.order.push_back(*key);
+        }
+        lastGroup = &g->second;
+        lastKey = *key;
+    }
+    lastGroup->sums.Add(row);
     ++document.rowCount;
 }
 
@@ -163,7 +186,7 @@ ReportDocument ReportBuilder::Finish() {
         std::vector<std::string> keys = device.order;
         if (definition.group != Grouping::kDay) std::sort(keys.begin(), keys.end());
         for (const std::string& key : keys) {
-            const Device::Group& group = device.groups[key];
+            const Group& group = device.groups[key];
             GroupLine line;
             line.key = key;
             line.label = group.label;
@@ -176,6 +199,8 @@ ReportDocument ReportBuilder::Finish() {
     }
     devices.clear();
     deviceOrder.clear();
+    lastDevice = nullptr;
+    lastGroup = nullptr;
     return std::move(document);
 }
 

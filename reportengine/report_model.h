@@ -63,9 +63,16 @@ public:
 
 private:
     struct Device;
+    struct Group;
     ReportDocument document;
     std::vector<std::string> deviceOrder;
     std::map<std::string, std::unique_ptr<Device>> devices;
+    // The device and group of the last row, and a key buffer.
+    Device* lastDevice = nullptr;
+    std::string lastDeviceName;
+    Group* lastGroup = nullptr;
+    std::string lastKey;
+    std::string scratchKey;
 };
 
 // Accumulates samples for one group key; the measures come out by Value.
