@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "statrpt/stat_tally.h"
 
 namespace {
 
@@ -101,15 +102,13 @@ std::string DailyDeviceReport::Finish() {
     return printed;
 }
 
-int WriteDailyReport(StatRun& run, std::FILE* out, std::FILE* err) {
-    return ReadTempFile(run, err, [&](std::FILE* temp) {
+int WriteDailyReport(StatRun& run, StatTally& tally, std::FILE* out, std::FILE* err) {
+    return FinishReport(run, tally, err, [&] {
         std::fputs(ReportHeader(run, "Daily Performance Data").c_str(), out);
         for (const std::string& device : run.deviceNames) {
             std::fprintf(out, kDailyColumns, device.c_str());
-            DailyDeviceReport report;
-            ForEachDeviceRecord(temp, device,
-                                [&](const StatRecord& record) { std::fputs(report.Add(record).c_str(), out); });
-            std::fputs(report.Finish().c_str(), out);
+            if (!tally.WriteDailyLines(tally.GroupOfName(device), out)) return false;
         }
+        return true;
     });
 }

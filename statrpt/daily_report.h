@@ -51,9 +51,11 @@ private:
     double totalAvg = 0, totalMax = 0, totalDeviation = 0, totalMin = 0, totalMissed = 0;
 };
 
-// Prints the daily report of the temporary records to `out`, one section
-// per name of deviceNames, then deletes the temporary file ("Could not
-// delete %s\n" to `err` when that fails). 0 when written; 1 when the
-// temporary file cannot be read ("Failed to read %s\n" appended to
+class StatTally;
+
+// Prints the daily report of the tally that the reader filled to `out`, one
+// section per name of deviceNames, then deletes the temporary file ("Could
+// not delete %s\n" to `err` when that fails). 0 when written; 1 when the
+// temporary file cannot be read back ("Failed to read %s\n" appended to
 // failureText).
-int WriteDailyReport(StatRun& run, std::FILE* out = stdout, std::FILE* err = stderr);
+int WriteDailyReport(StatRun& run, StatTally& tally, std::FILE* out = stdout, std::FILE* err = stderr);

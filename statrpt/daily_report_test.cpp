@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+#include "statrpt/stat_log_reader.h"
+#include "statrpt/stat_tally.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -76,35 +79,37 @@ TEST(DailyDeviceReportTest, EarlierDateStaysInTheCurrentDay) {
 TEST(WriteDailyReportTest, DevicesSelectedWithoutRegardToCase) {
     StatRun run;
     run.title = "Main";
-    run.startDate = 20010105;
-    run.lastDate = 20010106;
+    run.mapPattern = ".";
+    run.devicePattern = "router";
+    run.endDate = kOpenEndDate;
+    run.firstRecordPending = true;
     run.reportDateText = "Fri Jan 05 09:30:00 2001\n";
-    run.deviceNames = {"Router"};
-    run.tempPath = "records.tmp";
-    testsupport::WriteFile(run.tempPath, "router\t20010105\t930\t10\t14\t8\t0\n"
-                                         "other\t20010105\t930\t1\t1\t1\t0\n"
-                                         "no tab line\n"
-                                         "ROUTER\t20010105\t1030\t20\t26\t12\t1\n");
+    testsupport::WriteFile("st.tab", "20010105\t0930\tM\trouter\t10\t14\t8\t0\n"
+                                     "20010105\t0930\tM\tother\t1\t1\t1\t0\n"
+                                     "no tab line\n"
+                                     "20010105\t1030\tM\tROUTER\t20\t26\t12\t1\n");
+    StatTally tally(StatReportKind::daily);
+    ASSERT_EQ(ReadStatLog(run, "st.tab", tally), 0) << run.failureText;
     char* text = nullptr;
     size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
-    ASSERT_EQ(WriteDailyReport(run, out, stderr), 0);
+    ASSERT_EQ(WriteDailyReport(run, tally, out, stderr), 0);
     std::fclose(out);
+    const std::string section =
+        "                   AvgRTT   AvgMaxRTT   StdDeviation  AvgMinRTT  %Missed  Samples\n"
+        " 2001/01/05           15          20           7.21         10     0.50        2\n";
     EXPECT_EQ(std::string(text, size),
               "                         Daily Performance Data\n"
               "                   Mapname: Main\n"
-              "                   Period: January  5, 2001 to January  6, 2001\n"
+              "                   Period: January  5, 2001 to January  5, 2001\n"
               "                   Report Date: Fri Jan 05 09:30:00 2001\n"
               "\n"
               "Device\n"
               "\n"
-              "Router\n"
-              "                   AvgRTT   AvgMaxRTT   StdDeviation  AvgMinRTT  %Missed  Samples\n"
-              " 2001/01/05           15          20           7.21         10     0.50        2\n");
+              "router\n" + section + "\n"
+              "ROUTER\n" + section);
     std::free(text);
-    EXPECT_FALSE(testsupport::ReadFile(run.tempPath).size());  // deleted
-    EXPECT_EQ(WriteDailyReport(run, stdout, stderr), 1);
-    EXPECT_EQ(run.failureText, "Qvn Report Failed:Failed to read records.tmp\n");
+    EXPECT_FALSE(platform::FileExists(run.tempPath));  // deleted
 }
 
 }  // namespace

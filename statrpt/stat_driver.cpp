@@ -11,6 +11,7 @@
 #include "statrpt/daily_report.h"
 #include "statrpt/stat_export.h"
 #include "statrpt/stat_log_reader.h"
+#include "statrpt/stat_tally.h"
 #include "statrpt/weekday_report.h"
 
 const char kStatUsageText[] =
@@ -143,7 +144,8 @@ void PrepareDefaultLog(StatRun& run, LogFileSet& logFiles) {
                         run.endText.c_str());
 }
 
-int RunQvnstat(const std::vector<std::string>& args, LogFileSet& logFiles, std::FILE* out, std::FILE* err) {
+int RunQvnstat(const std::vector<std::string>& args, LogFileSet& logFiles, std::FILE* out, std::FILE* err,
+               size_t tallyMemory) {
     StatRun run;
     std::string invalidArgument;
     switch (ReadStatOptions(run, args, invalidArgument)) {
@@ -175,20 +177,20 @@ int RunQvnstat(const std::vector<std::string>& args, LogFileSet& logFiles, std::
         run.logFileName = platform::ToSlashes(run.logFileName);
     }
 
-    if (ReadStatLog(run, run.logFileName) != 0) {
+    StatTally tally(ReportKindOf(run.reportName), tallyMemory);
+    if (ReadStatLog(run, run.logFileName, tally) != 0) {
         DeleteTempFile(run, out);
         std::fprintf(out, "%s", run.failureText.c_str());
         return 1;
     }
     std::fflush(out);
     int failed = 0;
-    if (run.reportName == "detail") {
-        failed = WriteDailyReport(run, out, err);
-    } else if (run.reportName == "export") {
-        failed = WriteStatExport(run, out);
-    } else if (run.reportName == "dow") {
-        failed = WriteWeekdayReport(run, out);
-    } else {
+    switch (tally.Kind()) {
+    case StatReportKind::daily: failed = WriteDailyReport(run, tally, out, err); break;
+    case StatReportKind::exportLines: failed = WriteStatExport(run, tally, out); break;
+    case StatReportKind::weekday: failed = WriteWeekdayReport(run, tally, out); break;
+    case StatReportKind::none:
+        tally.CloseFile();
         std::remove(run.tempPath.c_str());
         return 1;
     }

@@ -9,6 +9,7 @@
 
 #include "monlog/log_file_set.h"
 #include "statrpt/stat_run.h"
+#include "statrpt/stat_tally.h"
 
 // The usage text, printed for "-?", "/?" and any argument starting with "?".
 extern const char kStatUsageText[];
@@ -39,6 +40,7 @@ void ApplyStatDefaults(StatRun& run);
 void PrepareDefaultLog(StatRun& run, LogFileSet& logFiles);
 
 // The whole run. Exit code 0 when the usage text, a report or the export
-// was printed; 1 for every failure.
+// was printed; 1 for every failure. `tallyMemory` bounds the report text
+// held in memory before the temporary record file takes the rest.
 int RunQvnstat(const std::vector<std::string>& args, LogFileSet& logFiles, std::FILE* out = stdout,
-               std::FILE* err = stderr);
+               std::FILE* err = stderr, size_t tallyMemory = StatTally::kDefaultMemory);

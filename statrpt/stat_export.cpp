@@ -1,27 +1,13 @@
 // The statistics export.
 #include "statrpt/stat_export.h"
 
-#include <string>
-
-#include "platform/text.h"
-
-int WriteStatExport(StatRun& run, std::FILE* out) {
-    return ReadTempFile(run, out, [&](std::FILE* temp) {
-        std::string line;
-        size_t from = 0;
-        while (from < run.deviceList.size()) {
-            size_t tab = run.deviceList.find('\t', from);
-            if (tab == std::string::npos) tab = run.deviceList.size();
-            const std::string name = run.deviceList.substr(from, tab - from);
-            from = tab + 1;
-            std::rewind(temp);
-            while (ReadLinePiece(temp, line)) {
-                const size_t split = line.find('\t');
-                if (split == std::string::npos) continue;
-                const std::string device = line.substr(0, split);
-                if (!platform::EqualsNoCase(device, name)) continue;
-                std::fprintf(out, "%s\t%s", device.c_str(), line.c_str() + split + 1);
-            }
+int WriteStatExport(StatRun& run, StatTally& tally, std::FILE* out) {
+    return FinishReport(run, tally, out, [&] {
+        // deviceList holds the devices in the order of their numbers; a
+        // spelling that differs in case prints its group's records again.
+        for (uint32_t device = 0; device < tally.DeviceCount(); ++device) {
+            if (!tally.WriteExportLines(tally.GroupOfDevice(device), out)) return false;
         }
+        return true;
     });
 }

@@ -1,13 +1,15 @@
-// The statistics log reader: date filter, name patterns, temporary records
-// and the device list.
+// The statistics log reader: date filter, name patterns, device list, and
+// the one pass that feeds the report's tally.
 #include "statrpt/stat_log_reader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "monlog/report_utilities.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "statrpt/pattern.h"
+#include "statrpt/block_line_reader.h"
 
 namespace {
 
@@ -17,32 +19,55 @@ namespace {
 constexpr size_t kDeviceListFull = 15900;
 constexpr char kOverflowText[] = "Buffer overflow. Stat log file to large!";
 
-// Splits off the next field of `line` from `at`: the text up to the next
-// tab, and `at` moves past that tab. Without a tab the field is empty when
-// `emptyWithoutTab`, else the rest of the line; `at` then moves to the end.
-std::string NextField(const std::string& line, size_t& at, bool emptyWithoutTab) {
-    size_t tab = line.find('\t', at);
-    std::string field;
-    if (tab == std::string::npos) {
-        if (!emptyWithoutTab) field = line.substr(at);
-        at = line.size();
-    } else {
-        field = line.substr(at, tab - at);
-        at = tab + 1;
+const char* FindByte(const char* from, const char* end, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+}
+
+// DATE: the field read as a whole number from its leading digits.
+int32_t ReadDate(const char* field, size_t size) {
+    if (size == 8) {
+        int32_t value = 0;
+        size_t i = 0;
+        for (; i < 8 && field[i] >= '0' && field[i] <= '9'; ++i) value = value * 10 + (field[i] - '0');
+        if (i == 8) return value;
     }
-    return field;
+    return platform::AtoLN(field, size);
+}
+
+// The case-insensitive order of the device names, in the direction of
+// sortAscending. Stable, so it puts the names where the adjacent-exchange
+// sort puts them, without its passes over thousands of names.
+void SortDeviceNames(std::vector<std::string>& names) {
+    if (sortAscending) {
+        std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return platform::CompareNoCase(a, b) < 0;
+        });
+    } else {
+        std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return platform::CompareNoCase(a, b) > 0;
+        });
+    }
 }
 
 }  // namespace
 
-int FilterStatLine(StatRun& run, const std::string& piece, std::string& record) {
-    record.clear();
-    std::string line = piece;
-    CutLineEnd(line);
-    if (line.find('\t') == std::string::npos) return 0;
+StatLineFilter::StatLineFilter(StatRun& run, StatTally& tally)
+    : run(run),
+      tally(tally),
+      maps(run.mapPattern),
+      devices(run.devicePattern.empty() ? (run.devicePattern = ".") : run.devicePattern) {}
 
-    size_t at = 0;
-    const int32_t date = platform::AtoL(NextField(line, at, false));
+int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& line, bool& kept) {
+    kept = false;
+    // The line ends at its line feed (only the last byte of a piece) and
+    // at its first carriage return.
+    if (size > 0 && piece[size - 1] == '\n') --size;
+    const char* end = piece + size;
+    if (const char* cr = FindByte(piece, end, '\r')) end = cr;
+
+    const char* tab1 = FindByte(piece, end, '\t');
+    if (!tab1) return 0;
+    const int32_t date = ReadDate(piece, static_cast<size_t>(tab1 - piece));
 
     if (run.startCheckPending) {
         if (date < run.startDate) return 0;
@@ -56,66 +81,88 @@ int FilterStatLine(StatRun& run, const std::string& piece, std::string& record) 
     if (date > run.endDate) return 0;
     run.lastDate = date;
 
-    const std::string timeField = NextField(line, at, false);
-    const int32_t time = platform::AtoLN(timeField.c_str(), 4);
+    // TIME: the first four characters of the second field, which runs to
+    // the next tab or the end of the line.
+    const char* timeField = tab1 + 1;
+    const char* tab2 = FindByte(timeField, end, '\t');
+    const size_t timeSize = static_cast<size_t>((tab2 ? tab2 : end) - timeField);
+    // A map name needs a tab after it; an empty name never matches.
+    if (!tab2) return 0;
+    const char* mapName = tab2 + 1;
+    const char* tab3 = FindByte(mapName, end, '\t');
+    if (!tab3) return 0;
+    if (!maps.Find(mapName, std::min<size_t>(static_cast<size_t>(tab3 - mapName), kNameLimit)).matches) return 0;
 
-    const std::string mapName = NextField(line, at, true).substr(0, kNameLimit);
-    if (!PatternSearch(mapName.c_str(), run.mapPattern.c_str(), false, true)) return 0;
+    const char* device = tab3 + 1;
+    const char* tab4 = FindByte(device, end, '\t');
+    if (!tab4) return 0;
+    const size_t deviceSize = std::min<size_t>(static_cast<size_t>(tab4 - device), kNameLimit);
+    NameMatchCache::Entry& entry = devices.Find(device, deviceSize);
+    if (!entry.matches) return 0;
 
-    const std::string device = NextField(line, at, true).substr(0, kNameLimit);
-    if (run.devicePattern.empty()) run.devicePattern.assign(1, '.');
-    if (!PatternSearch(device.c_str(), run.devicePattern.c_str(), false, true)) return 0;
-
-    record = platform::Format("%s%c%ld%c%ld%c%s\n", device.c_str(), '\t', static_cast<long>(date),
-                              '\t', static_cast<long>(time), '\t', line.c_str() + at);
-
-    if (run.deviceList.find("\t" + device + "\t") != std::string::npos) return 0;
-    if (run.deviceList.size() >= kDeviceListFull) {
-        AppendFailure(run, kOverflowText);
-        return 1;
+    if (entry.number == NameMatchCache::kNoNumber) {
+        // Not remembered: listed before, or new.
+        std::string name(device, deviceSize);
+        auto found = listed.find(name);
+        if (found != listed.end()) {
+            entry.number = static_cast<int32_t>(found->second);
+        } else {
+            if (run.deviceList.size() >= kDeviceListFull) {
+                AppendFailure(run, kOverflowText);
+                return 1;
+            }
+            run.deviceList += name;
+            run.deviceList += '\t';
+            const uint32_t number = static_cast<uint32_t>(listed.size());
+            listed.emplace(name, number);
+            tally.AddDevice(name);
+            run.deviceNames.push_back(std::move(name));
+            entry.number = static_cast<int32_t>(number);
+        }
     }
-    run.deviceNames.push_back(device);
-    run.deviceList += device + "\t";
+
+    line.device = static_cast<uint32_t>(entry.number);
+    line.name = device;
+    line.nameSize = deviceSize;
+    line.date = date;
+    line.time = platform::AtoLN(timeField, std::min<size_t>(timeSize, 4));
+    line.rest = tab4 + 1;
+    line.restSize = static_cast<size_t>(end - line.rest);
+    kept = true;
     return 0;
 }
 
-int ReadStatLog(StatRun& run, const std::string& path) {
-    std::FILE* log = std::fopen(path.c_str(), "r");
-    if (!log) {
+int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
+    BlockLineReader log(kLinePieceLimit);
+    if (!log.Open(path)) {
         AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));
         return 1;
     }
     run.tempPath = platform::CreateTempFile(platform::TempDirectory(), "qvn");
-    std::FILE* temp = run.tempPath.empty() ? nullptr : std::fopen(run.tempPath.c_str(), "w");
+    std::FILE* temp = run.tempPath.empty() ? nullptr : std::fopen(run.tempPath.c_str(), "w+");
     if (!temp) {
-        std::fclose(log);
+        AppendFailure(run, platform::Format("Failed to write temp file %s\n", run.tempPath.c_str()));
+        return 1;
+    }
+    tally.UseFile(temp);
+
+    StatLineFilter filter(run, tally);
+    const char* piece = nullptr;
+    size_t size = 0;
+    KeptLine line;
+    bool kept = false;
+    while (log.Next(piece, size)) {
+        if (filter.FilterStatLine(piece, size, line, kept) == 1) return 1;
+        if (kept) tally.Add(line);
+    }
+    // Text that did not reach the temporary file would vanish from the
+    // report without a word: a failed write fails the run.
+    if (tally.WriteFailed()) {
         AppendFailure(run, platform::Format("Failed to write temp file %s\n", run.tempPath.c_str()));
         return 1;
     }
 
-    std::string piece;
-    std::string record;
-    int result = 0;
-    while (ReadLinePiece(log, piece)) {
-        int filtered = FilterStatLine(run, piece, record);
-        if (!record.empty()) std::fputs(record.c_str(), temp);
-        if (filtered == 1) {
-            result = 1;
-            break;
-        }
-    }
-    // A record that did not reach the disk would vanish from the report
-    // without a word: a failed write fails the run.
-    bool written = !std::ferror(temp);
-    written = std::fclose(temp) == 0 && written;
-    std::fclose(log);
-    if (result == 1) return 1;
-    if (!written) {
-        AppendFailure(run, platform::Format("Failed to write temp file %s\n", run.tempPath.c_str()));
-        return 1;
-    }
-
-    SortLines(run.deviceNames);
+    SortDeviceNames(run.deviceNames);
     if (run.deviceList == "\t") {
         AppendFailure(run, platform::Format(" Log contains no statistics for this map! %s\n",
                                             run.title.c_str()));

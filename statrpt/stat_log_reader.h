@@ -1,28 +1,52 @@
 // The statistics log reader: one pass over the monitor's statistics log
 // that keeps the lines of the period whose map and device names match the
-// run's patterns, as temporary records, and collects the device names.
+// run's patterns, collects the device names, and hands each kept line to
+// the tally of the chosen report.
 //
 // Log line: DATE \t TIME \t MAPNAME \t DEVICE \t AVGRTT \t MAXRTT \t MINRTT
-// \t MISSED. Temporary record: DEVICE \t DATE \t TIME \t the rest of the log
-// line after the device field, DATE and TIME as plain decimal numbers.
+// \t MISSED. Temporary record of a kept line: DEVICE \t DATE \t TIME \t the
+// rest of the log line after the device field, DATE and TIME as plain
+// decimal numbers (RecordText).
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
+#include "statrpt/name_match_cache.h"
 #include "statrpt/stat_run.h"
+#include "statrpt/stat_tally.h"
 
-// Examines one log line (one piece of at most kLinePieceLimit characters).
-// When the line is kept, `record` is set to its temporary record line
-// (ending in "\n"), else emptied. Returns 0 when the line was kept or
-// skipped, 1 when its device is new and the device list is full
-// ("Buffer overflow. Stat log file to large!" appended to failureText; the
-// record is still given). Updates the date filter state of `run`.
-int FilterStatLine(StatRun& run, const std::string& line, std::string& record);
+// The line filter of one run: the date filter, the name patterns with
+// their answers remembered per distinct name, and the device list.
+class StatLineFilter {
+public:
+    // Takes the patterns of `run` (an empty device pattern becomes "."),
+    // which stays alive while the filter is used. New devices are also
+    // added to `tally`.
+    StatLineFilter(StatRun& run, StatTally& tally);
 
-// Reads the log at `path` into a new temporary file (run.tempPath, left
-// closed for the report to read and delete), fills deviceList and the
-// sorted deviceNames. 0 on success; 1 on failure with the reason appended
-// to failureText: the log cannot be read, the temporary file cannot be
+    // Examines one log line piece (at most kLinePieceLimit bytes, no NUL).
+    // Returns 0 when the line was kept or skipped, 1 when its device is new
+    // and the device list is full ("Buffer overflow. Stat log file to
+    // large!" appended to failureText). `kept` tells whether it was kept,
+    // and `line` then holds the fields of its record. Updates the date
+    // filter state of the run, and deviceList and deviceNames (first-seen
+    // order) for a new device.
+    int FilterStatLine(const char* piece, size_t size, KeptLine& line, bool& kept);
+
+private:
+    StatRun& run;
+    StatTally& tally;
+    NameMatchCache maps;
+    NameMatchCache devices;  // number: the device's number once listed
+    std::unordered_map<std::string, uint32_t> listed;  // device numbers by exact name
+};
+
+// Reads the log at `path` once. Creates the temporary record file
+// (run.tempPath), which takes what the tally cannot hold in memory, and
+// gives it to `tally`; fills deviceList, the sorted deviceNames and the
+// tally. 0 on success; 1 on failure with the reason appended to
+// failureText: the log cannot be read, the temporary file cannot be
 // written, the device list is full, or no line was kept. After a failure
 // run.tempPath names the temporary file when one was created.
-int ReadStatLog(StatRun& run, const std::string& path);
+int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally);

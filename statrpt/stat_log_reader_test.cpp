@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "monlog/report_utilities.h"
+#include "statrpt/stat_export.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -26,10 +28,42 @@ StatRun PreparedRun(int32_t startDate = 0, int32_t endDate = kOpenEndDate) {
     return run;
 }
 
-std::string Kept(StatRun& run, const std::string& line) {
+// The line filter of a run, one line at a time; a kept line gives its
+// temporary record.
+class LineFilter {
+public:
+    explicit LineFilter(StatRun& run) : filter(run, tally) {}
+    int Filter(const std::string& line, std::string& record) {
+        KeptLine kept;
+        bool wasKept = false;
+        const int result = filter.FilterStatLine(line.data(), line.size(), kept, wasKept);
+        record = wasKept ? RecordText(kept) : "";
+        return result;
+    }
+
+private:
+    StatTally tally{StatReportKind::none};
+    StatLineFilter filter;
+};
+
+std::string Kept(LineFilter& filter, const std::string& line) {
     std::string record;
-    EXPECT_EQ(FilterStatLine(run, line, record), 0) << line;
+    EXPECT_EQ(filter.Filter(line, record), 0) << line;
     return record;
+}
+
+// The export of the log at `path`: every kept record, by device.
+std::string Exported(StatRun& run, const std::string& path) {
+    StatTally tally(StatReportKind::exportLines);
+    EXPECT_EQ(ReadStatLog(run, path, tally), 0) << run.failureText;
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    EXPECT_EQ(WriteStatExport(run, tally, out), 0);
+    std::fclose(out);
+    std::string printed(text, size);
+    std::free(text);
+    return printed;
 }
 
 TEST(FilterStatLineTest, RecordForm) {
@@ -54,14 +88,16 @@ TEST(FilterStatLineTest, RecordForm) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         StatRun run = PreparedRun();
-        EXPECT_EQ(Kept(run, row.line), row.record);
+        LineFilter filter(run);
+        EXPECT_EQ(Kept(filter, row.line), row.record);
     }
 }
 
 TEST(FilterStatLineTest, NamesAreCutTo255) {
     StatRun run = PreparedRun();
+    LineFilter filter(run);
     const std::string longName(300, 'd');
-    std::string record = Kept(run, "20010105\t0930\tMain\t" + longName + "\t1\t2\t3\t4");
+    std::string record = Kept(filter, "20010105\t0930\tMain\t" + longName + "\t1\t2\t3\t4");
     EXPECT_EQ(record, std::string(255, 'd') + "\t20010105\t930\t1\t2\t3\t4\n");
     ASSERT_EQ(run.deviceNames.size(), 1u);
     EXPECT_EQ(run.deviceNames[0].size(), 255u);
@@ -69,20 +105,22 @@ TEST(FilterStatLineTest, NamesAreCutTo255) {
 
 TEST(FilterStatLineTest, StartCheckEndsAtFirstLineInPeriod) {
     StatRun run = PreparedRun(20010101);
-    EXPECT_EQ(Kept(run, "20001231\t0900\tM\told\t1"), "");
+    LineFilter filter(run);
+    EXPECT_EQ(Kept(filter, "20001231\t0900\tM\told\t1"), "");
     EXPECT_EQ(run.startDate, 20010101);
-    EXPECT_NE(Kept(run, "20010103\t0900\tM\ta\t1"), "");
+    EXPECT_NE(Kept(filter, "20010103\t0900\tM\ta\t1"), "");
     EXPECT_EQ(run.startDate, 20010103);  // the period starts at the first line kept
     // After one line at or after the start, earlier dates pass.
-    EXPECT_NE(Kept(run, "20001230\t0900\tM\tb\t1"), "");
+    EXPECT_NE(Kept(filter, "20001230\t0900\tM\tb\t1"), "");
     EXPECT_EQ(run.lastDate, 20001230);
 }
 
 TEST(FilterStatLineTest, LinesAfterTheEndAreSkippedButReadingGoesOn) {
     StatRun run = PreparedRun(0, 20010105);
-    EXPECT_NE(Kept(run, "20010104\t0900\tM\ta\t1"), "");
-    EXPECT_EQ(Kept(run, "20010106\t0900\tM\ta\t1"), "");
-    EXPECT_NE(Kept(run, "20010105\t0900\tM\ta\t1"), "");
+    LineFilter filter(run);
+    EXPECT_NE(Kept(filter, "20010104\t0900\tM\ta\t1"), "");
+    EXPECT_EQ(Kept(filter, "20010106\t0900\tM\ta\t1"), "");
+    EXPECT_NE(Kept(filter, "20010105\t0900\tM\ta\t1"), "");
     EXPECT_EQ(run.startDate, 20010104);
     EXPECT_EQ(run.lastDate, 20010105);
 }
@@ -91,11 +129,12 @@ TEST(FilterStatLineTest, PatternsAndDeviceList) {
     StatRun run = PreparedRun();
     run.mapPattern = "main";
     run.devicePattern = "";
-    EXPECT_EQ(Kept(run, "20010105\t0900\tBranch\trouter\t1"), "");
-    EXPECT_NE(Kept(run, "20010105\t0900\tMAIN.qvm\tRouter\t1"), "");
+    LineFilter filter(run);
+    EXPECT_EQ(Kept(filter, "20010105\t0900\tBranch\trouter\t1"), "");
+    EXPECT_NE(Kept(filter, "20010105\t0900\tMAIN.qvm\tRouter\t1"), "");
     EXPECT_EQ(run.devicePattern, ".");
-    EXPECT_NE(Kept(run, "20010105\t0905\tMain\trouter\t1"), "");
-    EXPECT_NE(Kept(run, "20010105\t0910\tMain\tRouter\t1"), "");
+    EXPECT_NE(Kept(filter, "20010105\t0905\tMain\trouter\t1"), "");
+    EXPECT_NE(Kept(filter, "20010105\t0910\tMain\tRouter\t1"), "");
     // Spellings that differ in case are two devices.
     EXPECT_EQ(run.deviceList, "\tRouter\trouter\t");
     EXPECT_EQ(run.deviceNames, (std::vector<std::string>{"Router", "router"}));
@@ -103,20 +142,21 @@ TEST(FilterStatLineTest, PatternsAndDeviceList) {
 
 TEST(FilterStatLineTest, FullDeviceListRefusesNewDevices) {
     StatRun run = PreparedRun();
+    LineFilter filter(run);
     std::string record;
     int result = 0;
     int devices = 0;
     while (result == 0) {
         // 99-character names: the list holds 1 + 100 per device.
         std::string name = std::to_string(100000 + devices) + std::string(93, 'x');
-        result = FilterStatLine(run, "20010105\t0900\tM\t" + name + "\t1", record);
+        result = filter.Filter("20010105\t0900\tM\t" + name + "\t1", record);
         if (result == 0) ++devices;
     }
     EXPECT_EQ(devices, 159);  // 1 + 159 * 100 = 15901 is full
-    EXPECT_FALSE(record.empty());  // the record is given all the same
     EXPECT_EQ(run.failureText, "Qvn Report Failed:Buffer overflow. Stat log file to large!");
     // A device already listed is still kept.
-    EXPECT_EQ(FilterStatLine(run, "20010105\t0900\tM\t" + run.deviceNames[0] + "\t1", record), 0);
+    EXPECT_EQ(filter.Filter("20010105\t0900\tM\t" + run.deviceNames[0] + "\t1", record), 0);
+    EXPECT_FALSE(record.empty());
 }
 
 TEST(ReadStatLogTest, WritesSortedDevicesAndTemporaryRecords) {
@@ -126,20 +166,21 @@ TEST(ReadStatLogTest, WritesSortedDevicesAndTemporaryRecords) {
               "20010105\t0935\tMain\tgamma\t5\t6\t7\t8\n");
     StatRun run = PreparedRun();
     sortAscending = false;
-    ASSERT_EQ(ReadStatLog(run, "st.tab"), 0) << run.failureText;
+    const std::string records = Exported(run, "st.tab");
     sortAscending = true;
     EXPECT_EQ(run.deviceNames, (std::vector<std::string>{"gamma", "beta", "Alpha"}));
     EXPECT_EQ(run.deviceList, "\tbeta\tAlpha\tgamma\t");
     EXPECT_EQ(run.tempPath.rfind(testsupport::SandboxDir() + "/tmp/qvn", 0), 0u) << run.tempPath;
-    EXPECT_EQ(ReadFile(run.tempPath),
+    EXPECT_EQ(records,
               "beta\t20010105\t930\t1\t2\t3\t4\n"
               "Alpha\t20010105\t930\t1\t2\t3\t4\n"
               "gamma\t20010105\t935\t5\t6\t7\t8\n");
 }
 
 TEST(ReadStatLogTest, Failures) {
+    StatTally tally(StatReportKind::daily);
     StatRun missing = PreparedRun();
-    EXPECT_EQ(ReadStatLog(missing, "absent.tab"), 1);
+    EXPECT_EQ(ReadStatLog(missing, "absent.tab", tally), 1);
     EXPECT_EQ(missing.failureText, "Qvn Report Failed:Failed to read absent.tab\n");
     EXPECT_TRUE(missing.tempPath.empty());
 
@@ -147,7 +188,7 @@ TEST(ReadStatLogTest, Failures) {
     StatRun nothing = PreparedRun();
     nothing.mapPattern = "Main";
     nothing.title = "Main";
-    EXPECT_EQ(ReadStatLog(nothing, "st.tab"), 1);
+    EXPECT_EQ(ReadStatLog(nothing, "st.tab", tally), 1);
     EXPECT_EQ(nothing.failureText, "Qvn Report Failed: Log contains no statistics for this map! Main\n");
     EXPECT_FALSE(nothing.tempPath.empty());
 }
@@ -164,12 +205,10 @@ TEST(ReadStatLogTest, DamagedLogs) {
     WriteFile("st.tab", log);
     StatRun run = PreparedRun();
     run.endDate = 2147483647;
-    ASSERT_EQ(ReadStatLog(run, "st.tab"), 0) << run.failureText;
+    const std::string records = Exported(run, "st.tab");
     EXPECT_EQ(run.deviceNames,
               (std::vector<std::string>{"bin\x01\xff", "huge", "last", "long"}));
-    const std::string records = ReadFile(run.tempPath);
     EXPECT_NE(records.find("huge\t2147483647\t9999\t1e999\t99999999999\t-5\tx\n"), std::string::npos);
-    std::remove(run.tempPath.c_str());
 }
 
 }  // namespace

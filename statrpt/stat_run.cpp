@@ -11,13 +11,6 @@ void AppendFailure(StatRun& run, const std::string& text) {
     run.failureText += text.substr(0, kFailureTextLimit - run.failureText.size());
 }
 
-bool ReadLinePiece(std::FILE* file, std::string& piece) {
-    char buffer[kLinePieceLimit + 1];
-    if (!std::fgets(buffer, sizeof buffer, file)) return false;
-    piece.assign(buffer);
-    return true;
-}
-
 void CutLineEnd(std::string& line) {
     size_t lf = line.find('\n');
     if (lf != std::string::npos) line.erase(lf);
@@ -47,30 +40,6 @@ bool ParseStatRecord(const std::string& line, StatRecord& record) {
     record.minRtt = platform::AtoL(fields[4]);
     record.missed = platform::AtoL(fields[5]);
     return true;
-}
-
-void ForEachDeviceRecord(std::FILE* temp, const std::string& device,
-                         const std::function<void(const StatRecord&)>& each) {
-    std::rewind(temp);
-    std::string line;
-    StatRecord record;
-    while (ReadLinePiece(temp, line)) {
-        CutLineEnd(line);
-        if (!ParseStatRecord(line, record) || !platform::EqualsNoCase(record.device, device)) continue;
-        each(record);
-    }
-}
-
-int ReadTempFile(StatRun& run, std::FILE* notices, const std::function<void(std::FILE* temp)>& write) {
-    std::FILE* temp = std::fopen(run.tempPath.c_str(), "r");
-    if (!temp) {
-        AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
-        return 1;
-    }
-    write(temp);
-    std::fclose(temp);
-    if (std::remove(run.tempPath.c_str()) != 0) std::fprintf(notices, "Could not delete %s\n", run.tempPath.c_str());
-    return 0;
 }
 
 double ReadDecimal(const char* text) {

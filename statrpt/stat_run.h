@@ -1,11 +1,9 @@
 // StatRun: the state of one qvnstat run, filled by the command line and the
-// statistics log reader and read by the reports; and the reading of the
-// temporary record file that the reports share.
+// statistics log reader and read by the reports; and the temporary record
+// and the reading of its numbers, which the reports share.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,11 +51,6 @@ struct StatRun {
 // Appends to failureText, which never grows past kFailureTextLimit.
 void AppendFailure(StatRun& run, const std::string& text);
 
-// Reads the next piece of a text file: the bytes up to and including the
-// next line feed, at most kLinePieceLimit of them, and up to the first NUL
-// byte. False at the end of the file.
-bool ReadLinePiece(std::FILE* file, std::string& piece);
-
 // Cuts a line at its first LF, then at its first CR.
 void CutLineEnd(std::string& line);
 
@@ -77,17 +70,6 @@ struct StatRecord {
 // Splits a record line (already cut at its line end) into `record`. False
 // for a line without a tab, which is no record.
 bool ParseStatRecord(const std::string& line, StatRecord& record);
-
-// Calls `each` with every record of the temporary file `temp`, read from
-// its start, whose device is `device` (ignoring case), in file order.
-void ForEachDeviceRecord(std::FILE* temp, const std::string& device,
-                         const std::function<void(const StatRecord&)>& each);
-
-// Opens the temporary record file run.tempPath for `write`, then closes and
-// deletes it (printing "Could not delete <path>" to `notices` when it
-// cannot). Returns 1 when the file cannot be read (reason appended to
-// failureText; `write` is not called), else 0.
-int ReadTempFile(StatRun& run, std::FILE* notices, const std::function<void(std::FILE* temp)>& write);
 
 // The number at the start of `text` written in decimal with an optional
 // fraction and exponent, as "12.5" or " -3e2"; 0 when there is none.

@@ -7,6 +7,7 @@
 #include "platform/local_time.h"
 #include "platform/text.h"
 #include "statrpt/daily_report.h"
+#include "statrpt/stat_tally.h"
 
 namespace {
 
@@ -36,8 +37,21 @@ std::optional<int> RecordWeekday(int32_t date, int32_t time) {
     return fields.tm_wday;
 }
 
-void WeekdayDeviceReport::Add(const StatRecord& record) {
-    const std::optional<int> weekday = RecordWeekday(record.date, record.time);
+std::optional<int> WeekdayCache::Find(int32_t date, int32_t time) {
+    const int64_t key = static_cast<int64_t>(static_cast<uint32_t>(date)) << 32 | static_cast<uint32_t>(time);
+    const uint64_t hash = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    Slot& slot = slots[hash >> 50];  // the top 14 bits
+    if (!slot.filled || slot.key != key) {
+        const std::optional<int> weekday = RecordWeekday(date, time);
+        slot.key = key;
+        slot.filled = true;
+        slot.weekday = static_cast<int8_t>(weekday ? *weekday : -1);
+    }
+    if (slot.weekday < 0) return std::nullopt;
+    return slot.weekday;
+}
+
+void WeekdayDeviceReport::Add(const StatRecord& record, std::optional<int> weekday) {
     if (record.date > previousDate && previousWeekday) ++days[*previousWeekday].sampleDays;
     if (weekday) {
         Weekday& day = days[*weekday];
@@ -86,14 +100,13 @@ std::string WeekdayDeviceReport::Finish() {
     return printed;
 }
 
-int WriteWeekdayReport(StatRun& run, std::FILE* out) {
-    return ReadTempFile(run, out, [&](std::FILE* temp) {
+int WriteWeekdayReport(StatRun& run, StatTally& tally, std::FILE* out) {
+    return FinishReport(run, tally, out, [&] {
         std::fputs(ReportHeader(run, "Day of the Week Performance Data").c_str(), out);
         for (const std::string& device : run.deviceNames) {
             std::fprintf(out, kWeekdayColumns, device.c_str());
-            WeekdayDeviceReport report;
-            ForEachDeviceRecord(temp, device, [&](const StatRecord& record) { report.Add(record); });
-            std::fputs(report.Finish().c_str(), out);
+            std::fputs(tally.WeekdayLines(tally.GroupOfName(device)).c_str(), out);
         }
+        return true;
     });
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "statrpt/stat_run.h"
@@ -18,7 +19,9 @@ std::optional<int> RecordWeekday(int32_t date, int32_t time);
 // Holds no file.
 class WeekdayDeviceReport {
 public:
-    void Add(const StatRecord& record);
+    void Add(const StatRecord& record) { Add(record, RecordWeekday(record.date, record.time)); }
+    // The same, with the record's weekday (RecordWeekday) known.
+    void Add(const StatRecord& record, std::optional<int> weekday);
     // The seven lines, Sunday first.
     std::string Finish();
 
@@ -33,8 +36,25 @@ private:
     std::optional<int> previousWeekday;
 };
 
-// Prints the day-of-week report to `out`, one section per name of
-// deviceNames, then deletes the temporary file ("Could not delete %s\n" to
-// `out` when that fails). 0 when written; 1 when the temporary file cannot
-// be read ("Failed to read %s\n" appended to failureText).
-int WriteWeekdayReport(StatRun& run, std::FILE* out = stdout);
+// RecordWeekday with the answers for the last few thousand distinct DATE
+// and TIME pairs remembered: a log repeats the same poll times every day.
+class WeekdayCache {
+public:
+    std::optional<int> Find(int32_t date, int32_t time);
+
+private:
+    struct Slot {
+        int64_t key = 0;      // date and time
+        bool filled = false;
+        int8_t weekday = -1;  // -1 for none
+    };
+    static constexpr size_t kSlots = 1 << 14;
+    std::vector<Slot> slots = std::vector<Slot>(kSlots);
+};
+
+class StatTally;
+
+// Prints the day-of-week report of the tally that the reader filled to
+// `out`, one section per name of deviceNames, then deletes the temporary
+// file ("Could not delete %s\n" to `out` when that fails). Returns 0.
+int WriteWeekdayReport(StatRun& run, StatTally& tally, std::FILE* out = stdout);

@@ -1,5 +1,6 @@
 // Speed of the pattern matcher and of the statistics log filter: the work
 // per log line decides how long a report over months of samples takes.
+// (Whole runs against the peers: run_stats_bench.sh beside this file.)
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,12 +49,18 @@ void BM_FilterStatLine(benchmark::State& state) {
     run.mapPattern = "main";
     run.devicePattern = "(router|server)";
     run.endDate = kOpenEndDate;
-    std::string record;
+    StatTally tally(StatReportKind::daily);
+    StatLineFilter filter(run, tally);
+    KeptLine line;
+    bool kept = false;
     const std::string lines[] = {"20010305\t0930\tMain.qvm\trouter1\t2.4\t3\t2\t0\n",
                                  "20010305\t0930\tMain.qvm\tswitch2\t1.4\t2\t1\t0\n",
                                  "20010305\t0930\tSite2.qvm\tserver8\t22.4\t26\t20\t0\n"};
     for (auto _ : state) {
-        for (const std::string& line : lines) benchmark::DoNotOptimize(FilterStatLine(run, line, record));
+        for (const std::string& text : lines) {
+            benchmark::DoNotOptimize(filter.FilterStatLine(text.data(), text.size(), line, kept));
+            if (kept) tally.Add(line);
+        }
     }
     state.SetItemsProcessed(state.iterations() * 3);
 }

@@ -1,0 +1,64 @@
+// DeviceSpool: text gathered per device in one pass over a log and given
+// back device by device, each device's text in the order it was added. It
+// holds up to a fixed amount in memory; beyond that it moves the text, a
+// block per device, to a file (the run's temporary record file), so memory
+// never grows with the log, only the file does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DeviceSpool {
+public:
+    // `memoryLimit`: bytes of text held in memory (at least kMinimumMemory
+    // is used).
+    explicit DeviceSpool(size_t memoryLimit);
+
+    // The file that takes the text beyond the memory limit, open for
+    // reading and writing and empty; the caller keeps it open while the
+    // spool is in use and closes it. Without a file, text beyond the limit
+    // is lost and WriteFailed() says so.
+    void UseFile(std::FILE* spillFile);
+
+    // Adds `size` bytes to the text of `device` (any number; devices need
+    // not be announced). `size` is at most kLargestPiece.
+    void Append(uint32_t device, const char* text, size_t size);
+
+    // True once moving text to the file failed: the spool's text is then
+    // incomplete.
+    bool WriteFailed() const { return writeFailed; }
+
+    // Calls `each` with the pieces of the text of `device`, in order.
+    // Returns false when the file could not be read back (the pieces given
+    // until then are still the start of the text).
+    bool ForEachPiece(uint32_t device, const std::function<void(const char*, size_t)>& each);
+
+    static constexpr size_t kMinimumMemory = 8 * 1024;
+    static constexpr size_t kLargestPiece = 4 * 1024;
+
+private:
+    // Text of one device: blocks in the file, then pieces in memory.
+    struct Device {
+        int64_t firstBlock = -1;    // file offset of the first block, -1 for none
+        int64_t lastBlock = -1;
+        uint32_t firstPiece = 0;    // 1 + offset of the first piece in memory, 0 for none
+        uint32_t lastPiece = 0;
+        uint64_t memoryBytes = 0;   // text bytes of the pieces in memory
+    };
+    void MoveToFile();
+    bool WriteOut(const char* data, size_t size);
+
+    // Pieces: next piece (1 + offset, 0 for none), size, text. Taken at the
+    // first piece, so an unused spool costs no memory.
+    std::unique_ptr<char[]> memory;
+    size_t memorySize;
+    size_t memoryUsed = 0;
+    std::vector<Device> devices;
+    std::FILE* file = nullptr;
+    int64_t fileEnd = 0;
+    bool writeFailed = false;
+};

@@ -1,0 +1,203 @@
+// The per-device tally of the one pass, and the reading of a kept line's
+// numbers.
+#include "statrpt/stat_tally.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace {
+
+// Writes `value` in decimal ("%ld") at `text`; returns the length.
+size_t WriteNumber(int32_t value, char* text) {
+    char digits[12];
+    size_t n = 0;
+    int64_t v = value;
+    const bool negative = v < 0;
+    if (negative) v = -v;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    size_t at = 0;
+    if (negative) text[at++] = '-';
+    while (n > 0) text[at++] = digits[--n];
+    return at;
+}
+
+// The next tab-separated field of [at, end): its end, and `at` moves past
+// its tab (to `end` without one).
+const char* FieldEnd(const char*& at, const char* end) {
+    const void* tab = std::memchr(at, '\t', static_cast<size_t>(end - at));
+    const char* fieldEnd = tab ? static_cast<const char*>(tab) : end;
+    at = tab ? fieldEnd + 1 : end;
+    return fieldEnd;
+}
+
+// A whole number read from its leading digits, as platform::AtoL reads the
+// field as a text.
+int32_t ReadWhole(const char* text, size_t size) {
+    if (size > 0 && size <= 9) {
+        int32_t value = 0;
+        size_t i = 0;
+        for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+        if (i == size) return value;
+    }
+    return platform::AtoLN(text, size);
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+StatReportKind ReportKindOf(const std::string& reportName) {
+    if (reportName == "detail") return StatReportKind::daily;
+    if (reportName == "export") return StatReportKind::exportLines;
+    if (reportName == "dow") return StatReportKind::weekday;
+    return StatReportKind::none;
+}
+
+std::string RecordText(const KeptLine& line) {
+    return platform::Format("%s%c%ld%c%ld%c%s\n", std::string(line.name, line.nameSize).c_str(), '\t',
+                            static_cast<long>(line.date), '\t', static_cast<long>(line.time), '\t',
+                            std::string(line.rest, line.restSize).c_str());
+}
+
+size_t ExportText(const KeptLine& line, char* text) {
+    size_t at = 0;
+    std::memcpy(text, line.name, line.nameSize);
+    at += line.nameSize;
+    text[at++] = '\t';
+    at += WriteNumber(line.date, text + at);
+    text[at++] = '\t';
+    at += WriteNumber(line.time, text + at);
+    text[at++] = '\t';
+    std::memcpy(text + at, line.rest, line.restSize);
+    at += line.restSize;
+    // The reader never makes a record longer than kLinePieceLimit before
+    // its line feed; at exactly that length the line feed is not printed.
+    if (at < kLinePieceLimit) text[at++] = '\n';
+    return at;
+}
+
+double ReadDecimalField(const char* text, size_t size) {
+    // The fast way: blanks, a sign, up to 19 digits with at most one point,
+    // then a tab or the end. The digits make a whole number below 2^53 and
+    // the fraction has at most 22 digits, so one division by an exact power
+    // of ten gives the correctly rounded value, as the full conversion does.
+    const char* p = text;
+    const char* end = text + size;
+    while (p < end && (*p == ' ' || (*p >= 9 && *p <= 13))) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point, -1 before a point
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            ++digits;
+            if (fraction >= 0) ++fraction;
+            if (digits > 19) break;
+        } else if (*p == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    const bool plain = digits > 0 && digits <= 19 && mantissa < (1ull << 53) && fraction <= 22 &&
+                       (p == end || (*p != 'e' && *p != 'E' && !(*p >= '0' && *p <= '9')));
+    if (plain) {
+        const double value = static_cast<double>(mantissa) / kPowersOfTen[fraction < 0 ? 0 : fraction];
+        return negative ? -value : value;
+    }
+    return ReadDecimal(std::string(text, size).c_str());
+}
+
+void ReadRecordNumbers(const KeptLine& line, StatRecord& record) {
+    record.date = line.date;
+    record.time = line.time;
+    const char* at = line.rest;
+    const char* end = line.rest + line.restSize;
+    // AVGRTT, MAXRTT, MINRTT and MISSED: missing fields read as 0.
+    const char* field = at;
+    const char* fieldEnd = FieldEnd(at, end);
+    record.avgRtt = ReadDecimalField(field, static_cast<size_t>(fieldEnd - field));
+    int32_t* wholes[] = {&record.maxRtt, &record.minRtt, &record.missed};
+    for (int32_t* whole : wholes) {
+        field = at;
+        fieldEnd = FieldEnd(at, end);
+        *whole = ReadWhole(field, static_cast<size_t>(fieldEnd - field));
+    }
+}
+
+StatTally::StatTally(StatReportKind kind, size_t memoryLimit) : kind(kind), spool(memoryLimit) {}
+
+StatTally::~StatTally() { CloseFile(); }
+
+void StatTally::UseFile(std::FILE* spillFile) {
+    CloseFile();
+    file = spillFile;
+    spool.UseFile(file);
+}
+
+void StatTally::CloseFile() {
+    if (file) std::fclose(file);
+    file = nullptr;
+}
+
+void StatTally::AddDevice(const std::string& name) {
+    auto [found, added] = groups.emplace(platform::FoldCase(name), static_cast<uint32_t>(groupTallies.size()));
+    if (added) groupTallies.push_back(std::make_unique<Group>());
+    deviceGroups.push_back(found->second);
+}
+
+uint32_t StatTally::GroupOfName(const std::string& name) const { return groups.at(platform::FoldCase(name)); }
+
+void StatTally::Add(const KeptLine& line) {
+    const uint32_t group = deviceGroups[line.device];
+    switch (kind) {
+    case StatReportKind::none: break;
+    case StatReportKind::daily: {
+        ReadRecordNumbers(line, record);
+        const std::string dayLine = groupTallies[group]->daily.Add(record);
+        if (!dayLine.empty()) spool.Append(group, dayLine.data(), dayLine.size());
+        break;
+    }
+    case StatReportKind::weekday:
+        ReadRecordNumbers(line, record);
+        groupTallies[group]->weekday.Add(record, weekdays.Find(record.date, record.time));
+        break;
+    case StatReportKind::exportLines: {
+        char text[kLargestRecord];
+        spool.Append(group, text, ExportText(line, text));
+        break;
+    }
+    }
+}
+
+bool StatTally::WriteDailyLines(uint32_t group, std::FILE* out) {
+    Group& tally = *groupTallies[group];
+    if (!tally.finished) {
+        tally.closing = tally.daily.Finish();
+        tally.finished = true;
+    }
+    const bool read = spool.ForEachPiece(group, [&](const char* text, size_t size) { std::fwrite(text, 1, size, out); });
+    if (read) std::fputs(tally.closing.c_str(), out);
+    return read;
+}
+
+std::string StatTally::WeekdayLines(uint32_t group) { return groupTallies[group]->weekday.Finish(); }
+
+bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
+    return spool.ForEachPiece(group, [&](const char* text, size_t size) { std::fwrite(text, 1, size, out); });
+}
+
+int FinishReport(StatRun& run, StatTally& tally, std::FILE* notices, const std::function<bool()>& write) {
+    const bool written = write();
+    if (!written) AppendFailure(run, platform::Format("Failed to read %s\n", run.tempPath.c_str()));
+    tally.CloseFile();
+    if (std::remove(run.tempPath.c_str()) != 0) std::fprintf(notices, "Could not delete %s\n", run.tempPath.c_str());
+    return written ? 0 : 1;
+}

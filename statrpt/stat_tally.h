@@ -1,0 +1,125 @@
+// StatTally: what the one pass over the statistics log keeps for the chosen
+// report, per device: the running figures of the daily or day-of-week
+// report, or the export lines. The reports print from it in their own
+// order once the pass is over, so the log is read once whatever the number
+// of devices.
+//
+// Devices whose names are equal without regard to case share one tally
+// (a group): every report selects a device's records without regard to
+// case, so each spelling shows the records of all spellings.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "statrpt/daily_report.h"
+#include "statrpt/device_spool.h"
+#include "statrpt/stat_run.h"
+#include "statrpt/weekday_report.h"
+
+enum class StatReportKind { none, daily, weekday, exportLines };
+
+// "detail", "dow" and "export" (exact letter case); none for any other name.
+StatReportKind ReportKindOf(const std::string& reportName);
+
+// A kept log line: the fields of its temporary record. The texts point into
+// the line and are valid while it is.
+struct KeptLine {
+    uint32_t device = 0;  // number of the device name in order of first appearance
+    const char* name = nullptr;  // the device name, cut to kNameLimit
+    size_t nameSize = 0;
+    int32_t date = 0;     // yyyymmdd
+    int32_t time = 0;     // HHMM
+    const char* rest = nullptr;  // the line after the device field, without its line end
+    size_t restSize = 0;
+};
+
+// The temporary record of a kept line, "%s\t%ld\t%ld\t%s\n", as a text.
+std::string RecordText(const KeptLine& line);
+
+// The export line of a kept line as the export prints it: the temporary
+// record, read back in pieces of kLinePieceLimit characters. A record
+// cannot be longer than its log line piece plus one character, so only a
+// record of exactly kLinePieceLimit characters before its line feed is
+// changed: its line feed came as a piece of its own without a tab, and was
+// not printed. Writes into `text` (room for kLargestRecord bytes) and
+// returns the length.
+size_t ExportText(const KeptLine& line, char* text);
+constexpr size_t kLargestRecord = kNameLimit + 2 * 12 + kLinePieceLimit + 4;
+
+// The numbers of a kept line's record as the reports read them.
+void ReadRecordNumbers(const KeptLine& line, StatRecord& record);
+
+// The number at the start of the `size` bytes at `text`, exactly as
+// ReadDecimal reads the same bytes as a text; plain decimals take a fast
+// way.
+double ReadDecimalField(const char* text, size_t size);
+
+class StatTally {
+public:
+    // `memoryLimit`: bytes of text (export lines, day lines) held in memory
+    // before the rest goes to the temporary record file.
+    explicit StatTally(StatReportKind kind, size_t memoryLimit = kDefaultMemory);
+    ~StatTally();
+    StatTally(const StatTally&) = delete;
+    StatTally& operator=(const StatTally&) = delete;
+
+    StatReportKind Kind() const { return kind; }
+
+    // The temporary record file, open for reading and writing; the tally
+    // closes it (CloseFile or its destructor).
+    void UseFile(std::FILE* file);
+    void CloseFile();
+    // True when text could not be moved to the temporary file.
+    bool WriteFailed() const { return spool.WriteFailed(); }
+
+    // A device name met for the first time; it gets the next device number.
+    void AddDevice(const std::string& name);
+    // One kept line of a device added before.
+    void Add(const KeptLine& line);
+
+    // After the pass. The group of a device number, or of a name added.
+    uint32_t GroupOfDevice(uint32_t device) const { return deviceGroups[device]; }
+    uint32_t GroupOfName(const std::string& name) const;
+    size_t DeviceCount() const { return deviceGroups.size(); }
+
+    // The lines of a group's daily report: the day lines, then the closing
+    // lines. Each group's report is finished once, at its first call.
+    bool WriteDailyLines(uint32_t group, std::FILE* out);
+    // The seven weekday lines of a group.
+    std::string WeekdayLines(uint32_t group);
+    // The export lines of a group, to `out`. False when the temporary file
+    // could not be read back (the lines before are written).
+    bool WriteExportLines(uint32_t group, std::FILE* out);
+
+    static constexpr size_t kDefaultMemory = 16 << 20;
+
+private:
+    struct Group {
+        DailyDeviceReport daily;
+        WeekdayDeviceReport weekday;
+        bool finished = false;
+        std::string closing;  // the daily report's closing lines once finished
+    };
+
+    StatReportKind kind;
+    DeviceSpool spool;
+    std::FILE* file = nullptr;
+    std::vector<uint32_t> deviceGroups;               // by device number
+    std::unordered_map<std::string, uint32_t> groups;  // case-folded name to group
+    std::vector<std::unique_ptr<Group>> groupTallies;
+    WeekdayCache weekdays;
+    StatRecord record;  // the record being added, kept to spare allocations
+};
+
+// Runs `write`, then closes the tally's temporary file and deletes it
+// (printing "Could not delete %s\n" with run.tempPath to `notices` when it
+// cannot). Returns 0, or 1 when `write` returned false because the
+// temporary file could not be read back ("Failed to read %s\n" appended to
+// failureText).
+int FinishReport(StatRun& run, StatTally& tally, std::FILE* notices, const std::function<bool()>& write);
