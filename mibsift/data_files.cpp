@@ -14,10 +14,6 @@ namespace {
 
 constexpr const char* kHeaderFormat = "# created by mibsift version 2-%s\n";
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && platform::CompareNoCaseN(a.data(), b.data(), a.size()) == 0;
-}
-
 std::string TrapKey(std::string_view name, std::string_view enterprise) {
     std::string key(name);
     key += '\0';
@@ -102,9 +98,8 @@ ModuleList::~ModuleList() {
 }
 
 ModuleEntry* ModuleList::Find(std::string_view name) const {
-    for (ModuleEntry* entry = head; entry; entry = entry->next)
-        if (EqualsNoCase(entry->name, name)) return entry;
-    return nullptr;
+    auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
 }
 
 void ModuleList::Add(std::string_view name, std::string_view file) {
@@ -120,11 +115,14 @@ void ModuleList::Add(std::string_view name, std::string_view file) {
         head = entry;
     }
     tail = entry;
+    byName.emplace(entry->name, entry);
 }
 
 void ModuleList::Remove(std::string_view name) {
-    ModuleEntry* entry = Find(name);
-    if (!entry) return;
+    auto found = byName.find(name);
+    if (found == byName.end()) return;
+    ModuleEntry* entry = found->second;
+    byName.erase(found);
     if (entry->previous) {
         entry->previous->next = entry->next;
     } else {

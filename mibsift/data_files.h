@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "mibsift/folded_name.h"
 #include "mibsift/oid_tree.h"
 #include "mibsift/ref_counted.h"
 #include "mibsift/run_state.h"
@@ -91,6 +93,9 @@ public:
 
 private:
     ModuleEntry* tail = nullptr;
+    // Name -> its entry (names are unique ignoring case): the lists hold a
+    // thousand modules and are asked at every import and module header.
+    std::unordered_map<std::string, ModuleEntry*, FoldedHash, FoldedEqual> byName;
 };
 
 // traps.txt. Sets the output level to 0. A file that cannot be opened

@@ -12,10 +12,9 @@
 
 #include "mibsift/mib_run.h"
 #include "mibsift/oid_tree.h"
+#include "mibsift/statement_reader.h"
 
 namespace mibsift {
-
-constexpr size_t kStatementSize = 16384;  // a statement holds at most 16,382 characters
 
 // Parses one MIB file (and, through IMPORTS, the files of modules it
 // needs) into `tree` and the global tree. 1 when the file was parsed and

@@ -2,7 +2,9 @@
 // walk by OID numbers and the pre-order search by name.
 #include "mibsift/oid_tree.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <cstring>
 
 #include "platform/text.h"
@@ -46,22 +48,26 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string Folded(std::string_view text) { return platform::FoldCase(std::string(text)); }
-
 // The atoi value of `text` up to its end (the view need not be terminated).
 int32_t NumberOf(std::string_view text) { return platform::AtoLN(text.data(), text.size()); }
 
-// True when `a` comes before `b` in the tree's pre-order.
+size_t Depth(const OidNode* node) {
+    size_t depth = 0;
+    for (; node->parent; node = node->parent) ++depth;
+    return depth;
+}
+
+// True when `a` comes before `b` in the tree's pre-order: an ancestor comes
+// before its descendants, and the subtrees of two siblings in the siblings'
+// insertion order.
 bool PrecedesInPreOrder(const OidNode* a, const OidNode* b) {
-    std::vector<const OidNode*> pathA, pathB;
-    for (const OidNode* n = a; n; n = n->parent) pathA.push_back(n);
-    for (const OidNode* n = b; n; n = n->parent) pathB.push_back(n);
-    auto ia = pathA.rbegin();
-    auto ib = pathB.rbegin();
-    while (ia != pathA.rend() && ib != pathB.rend() && *ia == *ib) ++ia, ++ib;
-    if (ia == pathA.rend()) return true;   // a is b or an ancestor of b
-    if (ib == pathB.rend()) return false;  // b is an ancestor of a
-    return (*ia)->sequence < (*ib)->sequence;  // siblings: insertion order
+    size_t depthA = Depth(a), depthB = Depth(b);
+    for (; depthB > depthA; --depthB) b = b->parent;
+    if (a == b) return true;  // a is b or an ancestor of b
+    for (; depthA > depthB; --depthA) a = a->parent;
+    if (a == b) return false;  // b is an ancestor of a
+    while (a->parent != b->parent) a = a->parent, b = b->parent;
+    return a->sequence < b->sequence;
 }
 
 }  // namespace
@@ -128,7 +134,54 @@ void OidTree::AddOid(std::string_view name, std::string_view oidText) {
     InsertNode(new OidNode(name, oidText));
 }
 
-void OidTree::Index(std::string_view key, OidNode* node) { names[Folded(key)].push_back(node); }
+size_t OidTree::ChildIndex::Hash(const OidNode* parent, int32_t number) {
+    uint64_t mixed = (reinterpret_cast<uintptr_t>(parent) >> 4) ^
+                     (static_cast<uint64_t>(static_cast<uint32_t>(number)) * 0x9E3779B97F4A7C15ull);
+    mixed *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(mixed ^ (mixed >> 31));
+}
+
+OidNode* OidTree::ChildIndex::Find(const OidNode* parent, int32_t number) const {
+    if (slots.empty()) return nullptr;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = Hash(parent, number) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (!slot.node) return nullptr;
+        if (slot.parent == parent && slot.number == number) return slot.node;
+    }
+}
+
+void OidTree::ChildIndex::AddFirst(const OidNode* parent, int32_t number, OidNode* node) {
+    if ((used + 1) * 2 > slots.size()) Grow();
+    const size_t mask = slots.size() - 1;
+    for (size_t i = Hash(parent, number) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (!slot.node) {
+            slot = Slot{parent, number, node};
+            ++used;
+            return;
+        }
+        if (slot.parent == parent && slot.number == number) return;  // the first one stays
+    }
+}
+
+void OidTree::ChildIndex::Grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    used = 0;
+    for (const Slot& slot : old)
+        if (slot.node) AddFirst(slot.parent, slot.number, slot.node);
+}
+
+template <class Index>
+void OidTree::Remember(Index& index, std::string_view key, OidNode* node) {
+    auto found = index.find(key);
+    if (found == index.end()) {
+        index.emplace(typename Index::key_type(key), node);
+    } else if (PrecedesInPreOrder(node, found->second)) {
+        found->second = node;
+    }
+}
 
 void OidTree::AddAlias(OidNode& node, std::string_view name) {
     if (name.empty()) return;
@@ -136,28 +189,27 @@ void OidTree::AddAlias(OidNode& node, std::string_view name) {
     // HasAlias matches the entries between ";", so index each of them.
     for (;;) {
         size_t semi = name.find(';');
-        Index(name.substr(0, semi), &node);
+        Remember(firstAliased, name.substr(0, semi), &node);
         if (semi == std::string_view::npos) break;
         name.remove_prefix(semi + 1);
     }
 }
 
 void OidTree::Append(OidNode* parent, OidNode* node) {
-    OidNode* last = parent ? parent->firstChild : anchor.nextSibling;
-    if (!last) {
-        if (parent) {
-            parent->firstChild = node;
-        } else {
-            anchor.nextSibling = node;
-        }
-    } else {
-        while (last->nextSibling) last = last->nextSibling;
+    OidNode& holder = parent ? *parent : anchor;
+    if (OidNode* last = holder.lastChild) {
         last->nextSibling = node;
         node->previousSibling = last;
+    } else if (parent) {
+        parent->firstChild = node;
+    } else {
+        anchor.nextSibling = node;
     }
+    holder.lastChild = node;
     node->parent = parent;
     node->sequence = nextSequence++;
-    Index(node->name, node);
+    children.AddFirst(parent, node->number, node);
+    Remember(firstNamed, node->name, node);
 }
 
 void OidTree::InsertNode(OidNode* node) {
@@ -165,7 +217,14 @@ void OidTree::InsertNode(OidNode* node) {
         node->Release();
         return;
     }
-    if (Ref<OidNode> existing = FindByOid(node->oidText)) {
+    // One walk answers both questions: is the OID there, and else which is
+    // its nearest existing ancestor (the longest prefix the walk reached;
+    // only prefixes of the first 511 characters count, as the OID buffer
+    // holds no more).
+    const size_t components = std::count(node->oidText.begin(), node->oidText.end(), '.') + 1;
+    auto [reached, depth] = WalkOid(node->oidText, components);
+    if (depth == components) {
+        OidNode* existing = reached;
         const char* name = OrNull(node->name);
         const char* oid = node->oidText.c_str();
         if (EqualsNoCase(existing->name, node->name)) {
@@ -185,16 +244,15 @@ void OidTree::InsertNode(OidNode* node) {
         return;
     }
 
-    std::string work = node->oidText.substr(0, kOidBufferSize - 1);
-    for (size_t dot = work.rfind('.'); dot != std::string::npos; dot = work.rfind('.')) {
-        work.resize(dot);
-        if (Ref<OidNode> ancestor = FindByOid(work)) {
-            Append(ancestor.Get(), node);
-            if (run.outputLevel & kLevelAdds)
-                run.Print("  added-child %s %s\n", OrNull(node->name), node->oidText.c_str());
-            ++run.added;
-            return;
-        }
+    std::string_view work = std::string_view(node->oidText).substr(0, kOidBufferSize - 1);
+    const size_t tried = static_cast<size_t>(std::count(work.begin(), work.end(), '.'));
+    if (depth > tried) std::tie(reached, depth) = WalkOid(node->oidText, tried);
+    if (depth > 0) {
+        Append(reached, node);
+        if (run.outputLevel & kLevelAdds)
+            run.Print("  added-child %s %s\n", OrNull(node->name), node->oidText.c_str());
+        ++run.added;
+        return;
     }
     Append(nullptr, node);
     if (run.outputLevel & kLevelAdds)
@@ -202,30 +260,35 @@ void OidTree::InsertNode(OidNode* node) {
     ++run.added;
 }
 
-Ref<OidNode> OidTree::FindByOid(std::string_view oidText) const {
-    size_t dot = oidText.find('.');
-    int32_t value = NumberOf(oidText.substr(0, dot));
-    OidNode* current = anchor.nextSibling;
-    while (current && current->number != value) current = current->nextSibling;
-    while (current && dot != std::string_view::npos) {
-        oidText.remove_prefix(dot + 1);
-        dot = oidText.find('.');
-        value = NumberOf(oidText.substr(0, dot));
-        OidNode* child = current->firstChild;
-        while (child && child->number != value) child = child->nextSibling;
+std::pair<OidNode*, size_t> OidTree::WalkOid(std::string_view oidText, size_t maxComponents) const {
+    OidNode* current = nullptr;
+    size_t depth = 0;
+    while (depth < maxComponents) {
+        size_t dot = oidText.find('.');
+        OidNode* child = ChildNumbered(current, NumberOf(oidText.substr(0, dot)));
+        if (!child) break;
         current = child;
+        ++depth;
+        if (dot == std::string_view::npos) break;
+        oidText.remove_prefix(dot + 1);
     }
-    if (!current) return {};
-    current->AddRef();
-    return Ref<OidNode>(current);
+    return {current, depth};
+}
+
+Ref<OidNode> OidTree::FindByOid(std::string_view oidText) const {
+    const size_t components = std::count(oidText.begin(), oidText.end(), '.') + 1;
+    auto [reached, depth] = WalkOid(oidText, components);
+    if (depth != components) return {};
+    reached->AddRef();
+    return Ref<OidNode>(reached);
 }
 
 Ref<OidNode> OidTree::FindByName(std::string_view name) const {
-    auto found = names.find(Folded(name));
-    if (found == names.end()) return {};
-    OidNode* best = nullptr;
-    for (OidNode* candidate : found->second)
-        if (!best || PrecedesInPreOrder(candidate, best)) best = candidate;
+    auto named = firstNamed.find(name);
+    auto aliased = firstAliased.find(name);
+    OidNode* best = named == firstNamed.end() ? nullptr : named->second;
+    if (aliased != firstAliased.end() && (!best || PrecedesInPreOrder(aliased->second, best)))
+        best = aliased->second;
     if (!best) return {};
     best->AddRef();
     return Ref<OidNode>(best);

@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "mibsift/folded_name.h"
 #include "mibsift/ref_counted.h"
 #include "mibsift/run_state.h"
 
@@ -37,6 +39,9 @@ public:
     // sequence: what finding the first match in pre-order needs.
     OidNode* parent = nullptr;
     uint64_t sequence = 0;
+    // The end of the children list (for the anchor: of the top level), so
+    // that appending does not walk thousands of siblings.
+    OidNode* lastChild = nullptr;
 };
 
 // The number of an OID text: the atoi value of the text after its last "."
@@ -94,12 +99,52 @@ private:
         visit(*node);
         for (const OidNode* c = node->firstChild; c; c = c->nextSibling) Walk(c, visit);
     }
-    void Index(std::string_view key, OidNode* node);
     void Append(OidNode* parent, OidNode* node);
+    // Keeps `node` as the entry of `key` in `index` when it has none or
+    // `node` comes first in pre-order.
+    template <class Index>
+    static void Remember(Index& index, std::string_view key, OidNode* node);
+    // The first child of `parent` (the top level for none) whose number is
+    // `number`, or none.
+    OidNode* ChildNumbered(const OidNode* parent, int32_t number) const {
+        return children.Find(parent, number);
+    }
+    // Follows the OID's components by number from the top level, at most
+    // `maxComponents` of them: the deepest node reached (none when not even
+    // the first component is found) and how many components it took.
+    std::pair<OidNode*, size_t> WalkOid(std::string_view oidText, size_t maxComponents) const;
 
-    // Folded name or alias -> nodes carrying it, so that name lookups in a
-    // tree of a hundred thousand nodes do not walk all of them.
-    std::unordered_map<std::string, std::vector<OidNode*>> names;
+    // (parent, number) -> the first child with that number, in an open
+    // addressing table: the walk by OID numbers takes one probe per
+    // component instead of scanning the children (enterprises has
+    // thousands).
+    class ChildIndex {
+    public:
+        OidNode* Find(const OidNode* parent, int32_t number) const;
+        // Records `node` unless the key has a node already.
+        void AddFirst(const OidNode* parent, int32_t number, OidNode* node);
+
+    private:
+        struct Slot {
+            const OidNode* parent = nullptr;
+            int32_t number = 0;
+            OidNode* node = nullptr;  // none: the slot is free
+        };
+        static size_t Hash(const OidNode* parent, int32_t number);
+        void Grow();
+        std::vector<Slot> slots;  // a power of two in size, at most half used
+        size_t used = 0;
+    };
+
+    // For each name (ignoring case), the first node in pre-order carrying it
+    // as its name, and the first carrying it as an alias entry: the two
+    // candidates of FindByName. The pre-order of the nodes in a tree never
+    // changes as nodes are added, so keeping the earlier node of each key
+    // as nodes come is exact. Name keys view the nodes' own names; alias
+    // keys are copies, as alias lists grow.
+    std::unordered_map<std::string_view, OidNode*, FoldedHash, FoldedEqual> firstNamed;
+    std::unordered_map<std::string, OidNode*, FoldedHash, FoldedEqual> firstAliased;
+    ChildIndex children;
     uint64_t nextSequence = 1;
 };
 

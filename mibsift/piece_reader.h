@@ -6,13 +6,16 @@
 
 #include <sys/types.h>
 
-#include <cstdio>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace mibsift {
 
 constexpr size_t kPieceSize = 512;  // one read: at most 511 characters and a zero
+constexpr size_t kBlockSize = 64 * 1024;  // the file is read in blocks this large
 
 class PieceReader {
 public:
@@ -23,19 +26,34 @@ public:
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;
 
-    bool IsOpen() const { return file != nullptr; }
+    bool IsOpen() const { return fd >= 0; }
     // Reads the next piece into `piece` (kPieceSize bytes), zero terminated,
     // with its line feed when the line ended within it. False at the end of
     // the file. A zero byte in the file ends the piece's text early, as it
     // would for any C string.
     bool Next(char* piece);
     void Close();
+    // Bytes of the file the pieces read so far took (line ends included).
+    size_t Offset() const { return consumed; }
+    // The offset of the last place in the whole file where `needle` begins,
+    // or kNowhere; reads the file without moving the piece position.
+    static constexpr size_t kNowhere = static_cast<size_t>(-1);
+    size_t LastOccurrence(std::string_view needle) const;
     // Device and inode of the open file ({0, 0} when none is open).
     std::pair<dev_t, ino_t> Identity() const { return identity; }
 
 private:
-    std::FILE* file = nullptr;
+    // Makes at least one piece's worth of bytes (kPieceSize) available
+    // from `start` on, unless the file ends first.
+    void Fill();
+
+    int fd = -1;
     std::pair<dev_t, ino_t> identity{0, 0};
+    std::unique_ptr<char[]> block;  // kBlockSize bytes read ahead
+    size_t start = 0;               // the unread bytes are block[start, end)
+    size_t end = 0;
+    size_t consumed = 0;
+    bool atEnd = false;             // nothing more to read from the file
 };
 
 }  // namespace mibsift
