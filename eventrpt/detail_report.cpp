@@ -3,99 +3,205 @@
 
 #include <string>
 
-#include "eventrpt/event_record.h"
+#include "eventrpt/line_format.h"
 #include "eventrpt/report_texts.h"
 #include "platform/local_time.h"
 #include "platform/text.h"
 
 namespace {
-long L(int32_t value) { return value; }
+struct Section {
+    const char* word;
+    const char* heading;
+};
+const Section kSections[4] = {
+    {"EXTERN", "\nNT Service Restart Events\n"},
+    {"CNG", "\nMap Changes\n"},
+    {"ACK", "\nAcknowledged Alerts\n"},
+    {"ACCESS", "\nAccess Table Lockout Events\n"},
+};
 
-// The events of one device, and of every load record, in log order.
-void ListDeviceEvents(RecordSource& records, const std::string& device, const struct tm& templ,
-                      std::FILE* out) {
-    records.Rewind();
-    std::string downStart;  // yyyymmddHHMM of the open outage, "" when none
-    std::string piece;
-    EventRecord r;
-    while (records.ReadPiece(kDetailPieceLimit, piece)) {
-        std::string_view owner = RecordDevice(piece);
-        if (!owner.empty() && !SameNameNoCase(owner, device)) continue;
-        DropLineEnd(piece);
-        if (!ParseRecord(piece, r)) continue;
-
-        if (r.hasMoreText) {
-            if (r.name == "SVCUP" || r.name == "SVCDOWN") {
-                if (r.moreText.find("missed") != std::string::npos) {
-                    std::fprintf(out, "  %ld %04ld %s %-18s%4ld\n", L(r.date), L(r.time),
-                                 r.name.c_str(), r.fifth.c_str(), L(*MissedPolls(r.moreText)));
-                } else {
-                    std::fprintf(out, "  %ld %04ld %s %s %s\n", L(r.date), L(r.time),
-                                 r.name.c_str(), r.fifth.c_str(), r.moreText.c_str());
-                }
-            } else if (r.name == "Alert") {
-                std::string action = r.fifth.substr(0, r.fifth.find(' '));
-                std::string message = r.moreText;
-                size_t colon = message.rfind(':');
-                if (colon != std::string::npos) message.erase(0, colon + 1);
-                message = message.substr(0, message.find('\t'));
-                std::fprintf(out, "  %ld %04ld %s %s %s\n", L(r.date), L(r.time), r.name.c_str(),
-                             action.c_str(), message.c_str());
-            }
-            continue;
-        }
-
-        if (r.device == "User") {
-            std::fprintf(out, "  %ld %04ld User%s\n", L(r.date), L(r.time), r.name.c_str());
-        } else if (r.name == "SVCDOWN") {
-            std::fprintf(out, "  %ld %04ld %s %s\n", L(r.date), L(r.time), r.name.c_str(),
-                         r.fifth.c_str());
-        } else if (r.name == "DOWN") {
-            std::fprintf(out, "  %ld %04ld %s %s\n", L(r.date), L(r.time), r.name.c_str(),
-                         r.fifth.c_str());
-            // A second DOWN while one is open does not move the start.
-            if (downStart.empty()) downStart = RecordStamp(r.date, r.time);
-        }
-
-        if (!downStart.empty() && (r.name == "UP" || r.name == "SVCUP" || r.name == "load")) {
-            int32_t minutes =
-                WholeMinutes(StampSeconds(downStart, RecordStamp(r.date, r.time), templ));
-            downStart.clear();
-            int32_t polls = MissedPolls(r.fifth).value_or(1);
-            std::string duration = DurationText(minutes);
-            if (r.name == "load") {
-                std::fprintf(out, "  %ld %04ld %s %-10s %4ld             %s\n", L(r.date),
-                             L(r.time), "UP (assumed)", " ", L(polls), duration.c_str());
-            } else {
-                std::fprintf(out, "  %ld %04ld %s %-20s %4ld             %s\n", L(r.date),
-                             L(r.time), r.name.c_str(), " ", L(polls), duration.c_str());
-            }
-        } else if (r.name == "UP") {
-            std::fprintf(out, "  %ld %04ld %s %-21s%4ld \n", L(r.date), L(r.time), r.name.c_str(),
-                         " ", L(MissedPolls(r.fifth).value_or(0)));
-        }
-    }
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (platform::FoldCase(a[i]) != platform::FoldCase(b[i])) return false;
+    return true;
 }
 
-// One monitor-wide section: every record whose first field is `word`, in
-// any letter case.
-void PrintSection(RecordSource& records, const char* heading, const char* word,
-                  std::FILE* out) {
-    std::fputs(heading, out);
-    records.Rewind();
-    std::string piece;
-    while (records.ReadPiece(kDetailPieceLimit, piece)) {
-        DropLineEnd(piece);
-        size_t tab = piece.find('\t');
-        if (tab == std::string::npos) continue;
-        if (platform::EqualsNoCase(piece.substr(0, tab), word))
-            std::fprintf(out, "  %s \n", piece.c_str() + tab + 1);
-    }
+// "  %ld %04ld %s": the start of every event line.
+void AppendStart(std::string& out, const RecordFields& r) {
+    out.append("  ");
+    AppendNumber(out, r.date);
+    out.push_back(' ');
+    AppendTime4(out, r.time);
+    out.push_back(' ');
+}
+
+// What a record without a device does to the groups: nothing, something
+// only to groups with an open outage, or something to every group.
+enum class SharedEffect { kNone, kOpenGroups, kAllGroups };
+
+SharedEffect EffectOfShared(const RecordFields& r) {
+    if (r.hasMoreText)
+        return r.name == "SVCUP" || r.name == "SVCDOWN" || r.name == "Alert"
+                   ? SharedEffect::kAllGroups
+                   : SharedEffect::kNone;
+    if (r.name == "SVCDOWN" || r.name == "DOWN" || r.name == "UP") return SharedEffect::kAllGroups;
+    if (r.name == "SVCUP" || r.name == "load") return SharedEffect::kOpenGroups;
+    return SharedEffect::kNone;
 }
 }  // namespace
 
-void WriteDetailReport(const ReportRun& run, RecordSource& records, const struct tm& templ,
-                       std::FILE* out) {
+DetailReportPass::DetailReportPass(const ReportRun& run, const struct tm& templ,
+                                   size_t budgetBytes)
+    : run(run), clock(templ), scoreMode(ScoreMode(run)), streams(budgetBytes) {
+    groups.emplace_back();
+    groups[0].stream = streams.Add();
+    for (uint32_t& section : sections) section = streams.Add();
+}
+
+DetailReportPass::Group& DetailReportPass::GroupOf(std::string_view device) {
+    folded.assign(device);
+    for (char& c : folded) c = platform::FoldCase(c);
+    auto found = groupIndex.find(folded);
+    if (found != groupIndex.end()) return groups[found->second];
+    // A group first seen now has had the records without a device so far.
+    Group group = groups[0];
+    group.stream = streams.Add();
+    group.sharedPrefix = streams.Length(groups[0].stream);
+    groupIndex.emplace(folded, static_cast<uint32_t>(groups.size()));
+    groups.push_back(group);
+    return groups.back();
+}
+
+const DetailReportPass::Group* DetailReportPass::FindGroup(const std::string& device) const {
+    auto found = groupIndex.find(platform::FoldCase(device));
+    return found == groupIndex.end() ? nullptr : &groups[found->second];
+}
+
+void DetailReportPass::Apply(Group& group, const RecordFields& r) {
+    std::string& out = streams.Text(group.stream);
+    size_t before = out.size();
+    if (r.hasMoreText) {
+        if (r.name == "SVCUP" || r.name == "SVCDOWN") {
+            AppendStart(out, r);
+            out.append(r.name);
+            out.push_back(' ');
+            if (r.moreText.find("missed") != std::string_view::npos) {
+                // "%-18s%4ld\n"
+                AppendLeft(out, r.fifth, 18);
+                AppendRight(out, *MissedPolls(r.moreText), 4);
+            } else {
+                out.append(r.fifth);
+                out.push_back(' ');
+                out.append(r.moreText);
+            }
+            out.push_back('\n');
+        } else if (r.name == "Alert") {
+            std::string_view action = r.fifth.substr(0, r.fifth.find(' '));
+            std::string_view message = r.moreText;
+            size_t colon = message.rfind(':');
+            if (colon != std::string_view::npos) message.remove_prefix(colon + 1);
+            message = message.substr(0, message.find('\t'));
+            AppendStart(out, r);
+            out.append(r.name);
+            out.push_back(' ');
+            out.append(action);
+            out.push_back(' ');
+            out.append(message);
+            out.push_back('\n');
+        }
+        streams.Written(out.size() - before);
+        return;
+    }
+
+    if (r.device == "User") {
+        AppendStart(out, r);
+        out.append("User");
+        out.append(r.name);
+        out.push_back('\n');
+    } else if (r.name == "SVCDOWN" || r.name == "DOWN") {
+        AppendStart(out, r);
+        out.append(r.name);
+        out.push_back(' ');
+        out.append(r.fifth);
+        out.push_back('\n');
+        // A second DOWN while one is open does not move the start.
+        if (r.name == "DOWN" && !group.downOpen) {
+            group.downOpen = true;
+            group.downDate = r.date;
+            group.downTime = r.time;
+        }
+    }
+
+    if (group.downOpen && (r.name == "UP" || r.name == "SVCUP" || r.name == "load")) {
+        int32_t minutes = WholeMinutes(std::difftime(clock.Moment(r.date, r.time),
+                                                     clock.Moment(group.downDate, group.downTime)));
+        group.downOpen = false;
+        int32_t polls = MissedPolls(r.fifth).value_or(1);
+        AppendStart(out, r);
+        if (r.name == "load") {
+            // "%s %-10s %4ld             %s\n" with "UP (assumed)" and " "
+            out.append("UP (assumed) ");
+            AppendLeft(out, " ", 10);
+        } else {
+            // "%s %-20s %4ld             %s\n" with the name and " "
+            out.append(r.name);
+            out.push_back(' ');
+            AppendLeft(out, " ", 20);
+        }
+        out.push_back(' ');
+        AppendRight(out, polls, 4);
+        out.append("             ");
+        out.append(DurationText(minutes));
+        out.push_back('\n');
+    } else if (r.name == "UP") {
+        // "%s %-21s%4ld \n" with the name and " "
+        AppendStart(out, r);
+        out.append(r.name);
+        out.push_back(' ');
+        AppendLeft(out, " ", 21);
+        AppendRight(out, MissedPolls(r.fifth).value_or(0), 4);
+        out.append(" \n");
+    }
+    streams.Written(out.size() - before);
+}
+
+void DetailReportPass::Record(std::string_view text) {
+    size_t tab = text.find('\t');
+    if (tab == std::string_view::npos) return;  // lines without a tab are skipped
+    std::string_view owner = text.substr(0, tab);
+    std::string_view afterOwner = text.substr(tab + 1);
+    for (int i = 0; i < 4; ++i) {
+        if (!EqualsNoCase(owner, kSections[i].word)) continue;
+        std::string& out = streams.Text(sections[i]);
+        size_t before = out.size();
+        out.append("  ");
+        out.append(afterOwner);
+        out.append(" \n");
+        streams.Written(out.size() - before);
+    }
+    if (scoreMode) scores.Add(owner, afterOwner);
+
+    RecordFields r;
+    SplitRecord(text, r);
+    if (!owner.empty()) {
+        Apply(GroupOf(owner), r);
+        return;
+    }
+    // A record without a device (a load record) belongs to every device.
+    switch (EffectOfShared(r)) {
+        case SharedEffect::kNone: return;
+        case SharedEffect::kOpenGroups:
+            for (Group& group : groups)
+                if (group.downOpen) Apply(group, r);
+            return;
+        case SharedEffect::kAllGroups:
+            for (Group& group : groups) Apply(group, r);
+            return;
+    }
+}
+
+bool DetailReportPass::Print(std::FILE* out) {
     std::fprintf(out, "%18s%s Event Detail Report\n%18sPeriod: %s to %s\n", " ",
                  run.reportTitle.c_str(), " ", DateText(run.startDate).c_str(),
                  DateText(run.lastDate).c_str());
@@ -103,17 +209,39 @@ void WriteDetailReport(const ReportRun& run, RecordSource& records, const struct
     std::fputs("                                                           Downtime\n", out);
     std::fputs("Device                             Polls Missed     (days:hours:minutes)\n", out);
 
-    bool scoreMode = ScoreMode(run);
-    for (const std::string& entry : BuildSortList(run, records, kDetailPieceLimit)) {
+    bool printed = true;
+    uint32_t shared = groups[0].stream;
+    for (const std::string& entry : BuildSortList(run, scores)) {
         std::string device = PrintDeviceHeading(entry, scoreMode, 36, out);
-        ListDeviceEvents(records, device, templ, out);
+        const Group* group = FindGroup(device);
+        if (group) {
+            printed = streams.Print(shared, 0, group->sharedPrefix, out) && printed;
+            printed = streams.Print(group->stream, 0, streams.Length(group->stream), out) && printed;
+        } else {
+            printed = streams.Print(shared, 0, streams.Length(shared), out) && printed;
+        }
     }
 
-    if (run.sawServiceRestart) PrintSection(records, "\nNT Service Restart Events\n", "EXTERN", out);
-    if (run.sawMapChange) PrintSection(records, "\nMap Changes\n", "CNG", out);
-    if (run.sawAcknowledge) PrintSection(records, "\nAcknowledged Alerts\n", "ACK", out);
-    if (run.sawAccessLockout)
-        PrintSection(records, "\nAccess Table Lockout Events\n", "ACCESS", out);
+    const bool seen[4] = {run.sawServiceRestart, run.sawMapChange, run.sawAcknowledge,
+                          run.sawAccessLockout};
+    for (int i = 0; i < 4; ++i) {
+        if (!seen[i]) continue;
+        std::fputs(kSections[i].heading, out);
+        printed = streams.Print(sections[i], 0, streams.Length(sections[i]), out) && printed;
+    }
+    return printed;
+}
+
+void WriteDetailReport(const ReportRun& run, RecordSource& records, const struct tm& templ,
+                       std::FILE* out) {
+    DetailReportPass pass(run, templ);
+    records.Rewind();
+    std::string piece;
+    while (records.ReadPiece(kDetailPieceLimit, piece)) {
+        DropLineEnd(piece);
+        pass.Record(piece);
+    }
+    pass.Print(out);
 }
 
 int DetailReport(ReportRun& run, std::FILE* out) {

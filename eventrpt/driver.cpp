@@ -108,6 +108,36 @@ bool UsesDefaultLog(const std::string& logPath) {
            logPath.find("quorvane.tab") != std::string::npos;
 }
 
+// Normalises the log straight into the detail report or the summary and
+// prints it; the exit code.
+int OnePassReport(ReportRun& run, std::FILE* out) {
+    struct tm templ = platform::LocalTime(platform::Now());
+    int result;
+    if (run.reportName == "detail") {
+        DetailReportPass pass(run, templ);
+        if (NormaliseLogInto(run, run.logPath, pass) != 0) {
+            std::fputs(run.failureText.c_str(), out);
+            return 1;
+        }
+        result = pass.Print(out) ? 0 : 1;
+        if (result != 0)
+            AppendFailure(run, platform::Format("Failed to read %sqvn*\n",
+                                                platform::TempDirectory().c_str()));
+    } else {
+        SummaryReportPass pass(run, templ);
+        if (NormaliseLogInto(run, run.logPath, pass) != 0) {
+            std::fputs(run.failureText.c_str(), out);
+            return 1;
+        }
+        result = pass.Print(out);
+    }
+    if (result != 0) {
+        std::fputs(run.failureText.c_str(), out);
+        return 1;
+    }
+    return 0;
+}
+
 void DeleteRecordFile(const ReportRun& run, std::FILE* out) {
     if (!run.tempPath.empty() && std::remove(run.tempPath.c_str()) != 0)
         std::fprintf(out, "Could not delete %s\n", run.tempPath.c_str());
@@ -184,26 +214,23 @@ int ReportProgram(int argc, const char* const* argv, ReportRun& run, LogFileSet&
         TakeRunStart(run, now);
     }
 
+    // The detail report and the summary take each record as normalising
+    // makes it; only the export (and an unknown report name, which ends
+    // after normalising) goes through the record file.
+    if (run.reportName == "detail" || run.reportName == "summary") return OnePassReport(run, out);
+
     if (NormaliseLog(run, run.logPath) != 0) {
         DeleteRecordFile(run, out);
         std::fputs(run.failureText.c_str(), out);
         return 1;
     }
-
-    int result;
-    if (run.reportName == "detail") {
-        result = DetailReport(run, out);
-    } else if (run.reportName == "summary") {
-        result = SummaryReport(run, out);
-    } else if (run.reportName == "export") {
-        result = ExportRecords(run, out);
-    } else {
-        std::remove(run.tempPath.c_str());
-        return 1;
+    if (run.reportName == "export") {
+        if (ExportRecords(run, out) != 0) {
+            std::fputs(run.failureText.c_str(), out);
+            return 1;
+        }
+        return 0;
     }
-    if (result != 0) {
-        std::fputs(run.failureText.c_str(), out);
-        return 1;
-    }
-    return 0;
+    std::remove(run.tempPath.c_str());
+    return 1;
 }

@@ -1,144 +1,219 @@
 // Event log normalisation: period filter, record kinds, device list.
 #include "eventrpt/event_log.h"
 
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <memory>
+
+#include "eventrpt/line_format.h"
 #include "eventrpt/record_source.h"
+#include "monlog/block_line_reader.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
 // Every field of a log line except its rest holds at most this many characters.
 constexpr size_t kFieldLimit = 255;
+// The record file is written through a buffer of this size.
+constexpr size_t kRecordFileBuffer = 1 << 20;
 
-// Takes the text before the first tab of `rest` as `field` and moves `rest`
-// past the tab. Without a tab nothing changes and false is returned.
-bool TakeField(std::string& rest, std::string& field) {
-    size_t tab = rest.find('\t');
-    if (tab == std::string::npos) return false;
-    field = CutText(rest.substr(0, tab), kFieldLimit);
-    rest.erase(0, tab + 1);
+std::string_view Cut(std::string_view text, size_t limit) {
+    return text.size() > limit ? text.substr(0, limit) : text;
+}
+
+// Takes the text before the first tab of `rest` as `field` (cut to its
+// limit) and moves `rest` past the tab. Without a tab nothing changes and
+// false is returned.
+bool TakeField(std::string_view& rest, std::string_view& field) {
+    const void* tab = std::memchr(rest.data(), '\t', rest.size());
+    if (!tab) return false;
+    size_t at = static_cast<size_t>(static_cast<const char*>(tab) - rest.data());
+    field = Cut(rest.substr(0, at), kFieldLimit);
+    rest.remove_prefix(at + 1);
     return true;
 }
 
-bool Contains(const std::string& text, const char* word) {
-    return text.find(word) != std::string::npos;
+bool Contains(std::string_view text, std::string_view word) {
+    return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
 }
 
-void WriteRecord(ReportRun& run, const std::string& record) {
-    if (run.recordFile) std::fputs(record.c_str(), run.recordFile);
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (platform::FoldCase(a[i]) != platform::FoldCase(b[i])) return false;
+    return true;
 }
 
-long L(int32_t value) { return value; }
-
-void WriteMonitorRecord(ReportRun& run, const char* word, int32_t date, int32_t time,
-                        const std::string& text) {
-    // Map changes and acknowledgements end in a space, lockouts do not.
-    const char* format = std::strcmp(word, "ACCESS") == 0 ? "%s%c%ld %04ld %s\n"
-                                                          : "%s%c%ld %04ld %s \n";
-    WriteRecord(run, platform::Format(format, word, '\t', L(date), L(time), text.c_str()));
+// The text a C string of the piece holds, up to its first line feed or
+// carriage return.
+std::string_view LineText(std::string_view piece) {
+    piece = CutAtNul(piece);
+    for (size_t i = 0; i < piece.size(); ++i)
+        if (piece[i] == '\n' || piece[i] == '\r') return piece.substr(0, i);
+    return piece;
 }
 
-void HandleOwnMapAlert(ReportRun& run, int32_t date, int32_t time, std::string rest) {
-    std::string action;
-    size_t colon = rest.find(':');
-    if (colon != std::string::npos) {
-        action = colon > 0 ? rest.substr(0, colon - 1) : std::string();
-        rest.erase(0, colon + 1);
+// Writes each record as a line of the record file.
+class RecordFileSink : public RecordSink {
+public:
+    explicit RecordFileSink(std::FILE* file) : file(file) {}
+    void Record(std::string_view record) override {
+        if (!file) return;
+        std::fwrite(record.data(), 1, record.size(), file);
+        std::fputc('\n', file);
     }
-    std::string device;
-    colon = rest.find(':');
-    if (colon != std::string::npos) {
-        device = colon >= 2 ? rest.substr(0, colon - 2) : std::string();
-        rest.erase(0, colon > 0 ? colon - 1 : 0);
-    }
-    device = CutText(device, kFieldLimit);
-    action = CutText(action, kFieldLimit);
-    if (Contains(device, "Report")) return;
-    WriteRecord(run, platform::Format("%s%c%ld%c%ld%cAlert%c%s%c%s\n", device.c_str(), '\t', L(date),
-                                      '\t', L(time), '\t', '\t', action.c_str(), '\t', rest.c_str()));
-    RegisterDevice(run, device);
-}
 
-void HandleOwnMapLine(ReportRun& run, int32_t date, int32_t time, std::string rest) {
-    std::string kind;
-    if (!TakeField(rest, kind) && Contains(rest, "loaded")) kind = "load";
-    if (platform::EqualsNoCase(kind, "alert")) {
-        HandleOwnMapAlert(run, date, time, rest);
-        return;
-    }
-    if (Contains(rest, "changed") || Contains(rest, "deleted host") ||
-        Contains(rest, "reset counters on map") || Contains(rest, "added host")) {
-        WriteMonitorRecord(run, "CNG", date, time, rest);
-        run.sawMapChange = true;
-        return;
-    }
-    if (Contains(rest, "The console acknowledged all on map")) {
-        WriteMonitorRecord(run, "ACK", date, time, rest);
-        run.sawAcknowledge = true;
-        return;
-    }
-    if (Contains(rest, "saved") || Contains(rest, "Web server started")) return;
-
-    std::string device;
-    std::string skipped;
-    TakeField(rest, device);
-    TakeField(rest, skipped);
-    if (kind == "DOWN" || kind == "UP" || kind == "load") {
-        WriteRecord(run, platform::Format("%s%c%ld%c%ld%c%s%c%s\n", device.c_str(), '\t', L(date),
-                                          '\t', L(time), '\t', kind.c_str(), '\t', rest.c_str()));
-    } else {
-        size_t lastTab = rest.rfind('\t');
-        if (lastTab != std::string::npos) {
-            std::string detail = rest.substr(0, lastTab);
-            size_t missed = detail.find("missed");
-            if (missed != std::string::npos) detail.resize(missed);
-            // The last field keeps its tab, so the record has two in a row.
-            std::string last = rest.substr(lastTab);
-            WriteRecord(run, platform::Format("%s%c%ld%c%ld%c%s%c%s%c%s\n", device.c_str(), '\t',
-                                              L(date), '\t', L(time), '\t', kind.c_str(), '\t',
-                                              detail.c_str(), '\t', last.c_str()));
-        }
-    }
-    RegisterDevice(run, device);
-}
-
-void HandleOtherLine(ReportRun& run, int32_t date, int32_t time, const std::string& mapField,
-                     const std::string& rest) {
-    if (platform::EqualsNoCase(mapField, "SVCDOWN") || platform::EqualsNoCase(mapField, "SVCUP")) {
-        WriteRecord(run, platform::Format("EXTERN%c%ld %04ld %s %s\n", '\t', L(date), L(time),
-                                          mapField.c_str(), rest.c_str()));
-        run.sawServiceRestart = true;
-    } else if (Contains(rest, "Access table lockout")) {
-        WriteMonitorRecord(run, "ACCESS", date, time, rest);
-        run.sawAccessLockout = true;
-    } else if (Contains(rest, "changed") || Contains(rest, "created a new map")) {
-        WriteMonitorRecord(run, "CNG", date, time, rest);
-        run.sawMapChange = true;
-    } else if (Contains(rest, "acknowledged host")) {
-        WriteMonitorRecord(run, "ACK", date, time, rest);
-        run.sawAcknowledge = true;
-    }
-}
+private:
+    std::FILE* file;
+};
 }  // namespace
 
 std::string AsOfStamp(const std::string& endText, const std::string& todayText,
                       int32_t nowHour, int32_t nowMinute) {
     if (endText.size() >= 8 && std::strcmp(endText.c_str(), todayText.c_str()) < 0)
         return endText + "2359";
-    return platform::Format("%s%02ld%02ld", todayText.c_str(), L(nowHour), L(nowMinute));
+    return platform::Format("%s%02ld%02ld", todayText.c_str(), static_cast<long>(nowHour),
+                            static_cast<long>(nowMinute));
 }
 
-void NormaliseLine(ReportRun& run, std::string line) {
-    CutAtNul(line);
-    size_t end = line.find_first_of("\n\r");
-    if (end != std::string::npos) line.resize(end);
+LogNormaliser::LogNormaliser(ReportRun& run, RecordSink& sink) : run(run), sink(sink) {}
 
-    std::string rest = line;
-    std::string field;
+void LogNormaliser::MonitorRecord(const char* word, int32_t date, int32_t time,
+                                  std::string_view text) {
+    record.assign(word);
+    record.push_back('\t');
+    AppendNumber(record, date);
+    record.push_back(' ');
+    AppendTime4(record, time);
+    record.push_back(' ');
+    record.append(text);
+    // Map changes and acknowledgements end in a space, lockouts do not.
+    if (std::strcmp(word, "ACCESS") != 0) record.push_back(' ');
+    sink.Record(record);
+}
+
+void LogNormaliser::OwnMapAlert(int32_t date, int32_t time, std::string_view rest) {
+    std::string_view action;
+    size_t colon = rest.find(':');
+    if (colon != std::string_view::npos) {
+        action = colon > 0 ? rest.substr(0, colon - 1) : std::string_view();
+        rest.remove_prefix(colon + 1);
+    }
+    std::string_view device;
+    colon = rest.find(':');
+    if (colon != std::string_view::npos) {
+        device = colon >= 2 ? rest.substr(0, colon - 2) : std::string_view();
+        rest.remove_prefix(colon > 0 ? colon - 1 : 0);
+    }
+    device = Cut(device, kFieldLimit);
+    action = Cut(action, kFieldLimit);
+    if (Contains(device, "Report")) return;
+    record.assign(device);
+    record.push_back('\t');
+    AppendNumber(record, date);
+    record.push_back('\t');
+    AppendNumber(record, time);
+    record.append("\tAlert\t");
+    record.append(action);
+    record.push_back('\t');
+    record.append(rest);
+    sink.Record(record);
+    RegisterDevice(run, device);
+}
+
+void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest) {
+    std::string_view kind;
+    if (!TakeField(rest, kind) && Contains(rest, "loaded")) kind = "load";
+    if (EqualsNoCase(kind, "alert")) {
+        OwnMapAlert(date, time, rest);
+        return;
+    }
+    if (Contains(rest, "changed") || Contains(rest, "deleted host") ||
+        Contains(rest, "reset counters on map") || Contains(rest, "added host")) {
+        MonitorRecord("CNG", date, time, rest);
+        run.sawMapChange = true;
+        return;
+    }
+    if (Contains(rest, "The console acknowledged all on map")) {
+        MonitorRecord("ACK", date, time, rest);
+        run.sawAcknowledge = true;
+        return;
+    }
+    if (Contains(rest, "saved") || Contains(rest, "Web server started")) return;
+
+    std::string_view device;
+    std::string_view skipped;
+    TakeField(rest, device);
+    TakeField(rest, skipped);
+    if (kind == "DOWN" || kind == "UP" || kind == "load") {
+        record.assign(device);
+        record.push_back('\t');
+        AppendNumber(record, date);
+        record.push_back('\t');
+        AppendNumber(record, time);
+        record.push_back('\t');
+        record.append(kind);
+        record.push_back('\t');
+        record.append(rest);
+        sink.Record(record);
+    } else {
+        size_t lastTab = rest.rfind('\t');
+        if (lastTab != std::string_view::npos) {
+            std::string_view detail = rest.substr(0, lastTab);
+            size_t missed = detail.find("missed");
+            if (missed != std::string_view::npos) detail = detail.substr(0, missed);
+            record.assign(device);
+            record.push_back('\t');
+            AppendNumber(record, date);
+            record.push_back('\t');
+            AppendNumber(record, time);
+            record.push_back('\t');
+            record.append(kind);
+            record.push_back('\t');
+            record.append(detail);
+            record.push_back('\t');
+            // The last field keeps its tab, so the record has two in a row.
+            record.append(rest.substr(lastTab));
+            sink.Record(record);
+        }
+    }
+    RegisterDevice(run, device);
+}
+
+void LogNormaliser::OtherLine(int32_t date, int32_t time, std::string_view mapField,
+                              std::string_view rest) {
+    if (EqualsNoCase(mapField, "SVCDOWN") || EqualsNoCase(mapField, "SVCUP")) {
+        record.assign("EXTERN\t");
+        AppendNumber(record, date);
+        record.push_back(' ');
+        AppendTime4(record, time);
+        record.push_back(' ');
+        record.append(mapField);
+        record.push_back(' ');
+        record.append(rest);
+        sink.Record(record);
+        run.sawServiceRestart = true;
+    } else if (Contains(rest, "Access table lockout")) {
+        MonitorRecord("ACCESS", date, time, rest);
+        run.sawAccessLockout = true;
+    } else if (Contains(rest, "changed") || Contains(rest, "created a new map")) {
+        MonitorRecord("CNG", date, time, rest);
+        run.sawMapChange = true;
+    } else if (Contains(rest, "acknowledged host")) {
+        MonitorRecord("ACK", date, time, rest);
+        run.sawAcknowledge = true;
+    }
+}
+
+void LogNormaliser::Piece(std::string_view piece) {
+    std::string_view rest = LineText(piece);
+    std::string_view field;
     // A piece without a tab after its date carries no date: it changes nothing.
     if (!TakeField(rest, field)) return;
-    int32_t date = platform::AtoL(field);
+    int32_t date = platform::AtoLN(field.data(), field.size());
 
     if (run.startFilterActive && date < run.startDate) return;
     run.startFilterActive = false;
@@ -150,29 +225,106 @@ void NormaliseLine(ReportRun& run, std::string line) {
     if (date > run.endDate) return;
     run.lastDate = date;
 
-    field.clear();
+    field = {};
     TakeField(rest, field);
-    int32_t time = platform::AtoLN(field.c_str(), 4);
-    std::string mapField;
+    int32_t time = platform::AtoLN(field.data(), field.size() < 4 ? field.size() : 4);
+    std::string_view mapField;
     TakeField(rest, mapField);
-    if (platform::EqualsNoCase(mapField, run.mapName)) {
-        HandleOwnMapLine(run, date, time, rest);
+    if (EqualsNoCase(mapField, run.mapName)) {
+        OwnMapLine(date, time, rest);
     } else {
-        HandleOtherLine(run, date, time, mapField, rest);
+        OtherLine(date, time, mapField, rest);
     }
 }
 
-void RegisterDevice(ReportRun& run, const std::string& name) {
+void NormaliseLine(ReportRun& run, std::string line) {
+    RecordFileSink sink(run.recordFile);
+    LogNormaliser normaliser(run, sink);
+    normaliser.Piece(line);
+}
+
+void RegisterDevice(ReportRun& run, std::string_view name) {
     if (name.empty()) return;
-    if (run.deviceIndex.find("\t" + name + "\t") != std::string::npos) return;
-    if (run.devicesPastIndex.count(name)) return;
-    run.devices.push_back(name);
-    if (run.deviceIndex.size() < kDeviceIndexLimit) {
-        run.deviceIndex += name + "\t";
+    if (name.find('\t') == std::string_view::npos) {
+        if (run.indexedNames.find(name) != run.indexedNames.end()) return;
     } else {
-        run.devicesPastIndex.insert(name);
+        // A name with tabs may span names of the index, as a search of the
+        // index text finds it.
+        std::string entry = "\t";
+        entry.append(name);
+        entry.push_back('\t');
+        if (run.deviceIndex.find(entry) != std::string::npos) return;
+    }
+    if (run.devicesPastIndex.find(name) != run.devicesPastIndex.end()) return;
+    run.devices.emplace_back(name);
+    if (run.deviceIndex.size() < kDeviceIndexLimit) {
+        run.deviceIndex.append(name);
+        run.deviceIndex.push_back('\t');
+        size_t from = 0;
+        while (from <= name.size()) {
+            size_t tab = name.find('\t', from);
+            if (tab == std::string_view::npos) tab = name.size();
+            run.indexedNames.emplace(name.substr(from, tab - from));
+            from = tab + 1;
+        }
+    } else {
+        run.devicesPastIndex.emplace(name);
     }
 }
+
+int NormaliseLogInto(ReportRun& run, const std::string& path, RecordSink& sink) {
+    run.asOfStamp = AsOfStamp(run.endText, run.todayText, run.nowHour, run.nowMinute);
+    std::FILE* log = OpenForReading(path);
+    if (!log) {
+        AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));
+        return 1;
+    }
+    BlockLineReader reader(fileno(log));
+    LogNormaliser normaliser(run, sink);
+    std::string_view piece;
+    while (reader.NextPiece(kLogPieceLimit, piece)) normaliser.Piece(piece);
+    std::fclose(log);
+    // Records that could not be kept (a full disk) would make the report
+    // leave events out: that is a failure, not a report.
+    if (sink.Failed()) {
+        AppendFailure(run, platform::Format("Failed to write %s.out\n", run.mapName.c_str()));
+        return 1;
+    }
+    if (run.devices.empty()) {
+        AppendFailure(run, platform::Format(" Log contains no events for this map! %s\n",
+                                            run.reportTitle.c_str()));
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+// The record file as a sink: one buffered stream, failed once a write or
+// the closing flush fails.
+class ClosingRecordFile : public RecordSink {
+public:
+    explicit ClosingRecordFile(std::FILE* file) : file(file), buffer(new char[kRecordFileBuffer]) {
+        std::setvbuf(file, buffer.get(), _IOFBF, kRecordFileBuffer);
+    }
+    void Record(std::string_view record) override {
+        std::fwrite(record.data(), 1, record.size(), file);
+        std::fputc('\n', file);
+    }
+    bool Failed() const override { return failed || std::ferror(file) != 0; }
+    // Closes the file; false when a write failed.
+    bool Close() {
+        failed = std::ferror(file) != 0;
+        failed = std::fclose(file) != 0 || failed;
+        file = nullptr;
+        return !failed;
+    }
+
+private:
+    std::FILE* file;
+    std::unique_ptr<char[]> buffer;
+    bool failed = false;
+};
+}  // namespace
 
 int NormaliseLog(ReportRun& run, const std::string& path) {
     run.asOfStamp = AsOfStamp(run.endText, run.todayText, run.nowHour, run.nowMinute);
@@ -182,29 +334,29 @@ int NormaliseLog(ReportRun& run, const std::string& path) {
         return 1;
     }
     run.tempPath = platform::CreateTempFile(platform::TempDirectory(), "qvn");
-    run.recordFile = run.tempPath.empty() ? nullptr : std::fopen(run.tempPath.c_str(), "w");
+    std::FILE* file = run.tempPath.empty() ? nullptr : std::fopen(run.tempPath.c_str(), "w");
     std::string writeFailure = platform::Format("Failed to write %s.out\n", run.mapName.c_str());
-    if (!run.recordFile) {
+    if (!file) {
         std::fclose(log);
         AppendFailure(run, writeFailure);
         return 1;
     }
 
-    FileRecordSource source(log);
-    std::string piece;
-    while (source.ReadPiece(kLogPieceLimit, piece)) NormaliseLine(run, piece);
-
-    // A record file that could not be written in full (a full disk) would
-    // make the report leave events out: that is a failure, not a report.
-    bool writeFailed = std::ferror(run.recordFile) != 0;
-    writeFailed = std::fclose(run.recordFile) != 0 || writeFailed;
-    run.recordFile = nullptr;
+    bool written;
+    {
+        ClosingRecordFile records(file);
+        BlockLineReader reader(fileno(log));
+        LogNormaliser normaliser(run, records);
+        std::string_view piece;
+        while (reader.NextPiece(kLogPieceLimit, piece)) normaliser.Piece(piece);
+        written = records.Close();
+    }
     std::fclose(log);
-    if (writeFailed) {
+    if (!written) {
         AppendFailure(run, writeFailure);
         return 1;
     }
-    if (run.deviceIndex == "\t") {
+    if (run.devices.empty()) {
         AppendFailure(run, platform::Format(" Log contains no events for this map! %s\n",
                                             run.reportTitle.c_str()));
         return 1;
@@ -213,6 +365,8 @@ int NormaliseLog(ReportRun& run, const std::string& path) {
 }
 
 int ExportRecords(ReportRun& run, std::FILE* out) {
+    // The records hold no carriage return and no NUL, and no record is
+    // longer than a piece: the file goes out byte for byte.
     return ReadRecordFile(run, out, [&](RecordSource& records) {
         std::string piece;
         while (records.ReadPiece(kLogPieceLimit, piece)) std::fwrite(piece.data(), 1, piece.size(), out);

@@ -95,30 +95,114 @@ int32_t WholeMinutes(double seconds) {
 
 bool ScoreMode(const ReportRun& run) { return run.sortMode.find("score") != std::string::npos; }
 
-int32_t DeviceScore(RecordSource& records, const std::string& device, size_t pieceLimit) {
-    int32_t score = 0;
-    records.Rewind();
-    std::string piece;
-    while (records.ReadPiece(pieceLimit, piece)) {
-        size_t tab = piece.find('\t');
-        if (tab == std::string::npos || piece.compare(0, tab, device) != 0) continue;
-        std::optional<int32_t> polls = MissedPolls(piece.substr(tab + 1));
-        if (polls) score = SaturatingAdd(score, *polls);
-    }
-    return score;
+bool SplitRecord(std::string_view text, RecordFields& record) {
+    size_t tab = text.find('\t');
+    if (tab == std::string_view::npos) return false;
+    record.device = text.substr(0, tab);
+    size_t at = tab + 1;
+    // The next field from `at` up to a tab or the end; at becomes npos at
+    // the end, as NextField leaves it.
+    auto next = [&](std::string_view& field) {
+        if (at == std::string_view::npos || at > text.size()) {
+            field = {};
+            return false;
+        }
+        size_t end = text.find('\t', at);
+        if (end == std::string_view::npos) {
+            field = text.substr(at);
+            at = std::string_view::npos;
+            return false;
+        }
+        field = text.substr(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    std::string_view number;
+    next(number);
+    record.date = platform::AtoLN(number.data(), number.size());
+    next(number);
+    record.time = platform::AtoLN(number.data(), number.size());
+    next(record.name);
+    record.hasMoreText = next(record.fifth);
+    record.moreText = record.hasMoreText ? text.substr(at) : std::string_view();
+    return true;
 }
 
-std::vector<std::string> BuildSortList(const ReportRun& run, RecordSource& records,
-                                       size_t pieceLimit) {
+std::optional<int32_t> MissedPolls(std::string_view text) {
+    size_t word = text.find("missed");
+    if (word == std::string_view::npos) return std::nullopt;
+    size_t space = text.find(' ', word);
+    if (space == std::string_view::npos) return 0;
+    return platform::AtoLN(text.data() + space + 1, text.size() - space - 1);
+}
+
+namespace {
+constexpr size_t kClockSlots = 1 << 16;
+
+uint64_t StampKey(int32_t date, int32_t time) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(date)) << 32) |
+           static_cast<uint32_t>(time);
+}
+
+// The moment of a stamp text as StampSeconds reads it: a stamp shorter than
+// twelve characters is padded so that no read runs past its end.
+time_t PaddedStampTime(std::string stamp, const struct tm& templ) {
+    if (stamp.size() < 12) stamp.append(12 - stamp.size(), ' ');
+    return StampToTime(stamp.c_str(), templ);
+}
+
+uint64_t HashName(std::string_view name) {
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+}  // namespace
+
+StampClock::StampClock(const struct tm& templ) : templ(templ) {}
+
+time_t StampClock::Moment(int32_t date, int32_t time) {
+    uint64_t key = StampKey(date, time);
+    if (slots.empty()) slots.resize(kClockSlots);
+    Slot& slot = slots[(key * 0x9E3779B97F4A7C15ull) >> 48];
+    if (slot.key != key) {
+        slot.key = key;
+        slot.moment = PaddedStampTime(RecordStamp(date, time), templ);
+    }
+    return slot.moment;
+}
+
+time_t StampClock::MomentOf(const std::string& stamp) const {
+    return PaddedStampTime(stamp, templ);
+}
+
+void DeviceScores::Add(std::string_view device, std::string_view afterDevice) {
+    std::optional<int32_t> polls = MissedPolls(afterDevice);
+    if (!polls) return;
+    if (buckets.empty()) buckets.resize(4096);
+    std::vector<uint32_t>& bucket = buckets[HashName(device) % buckets.size()];
+    for (uint32_t index : bucket) {
+        if (scores[index].first == device) {
+            scores[index].second = SaturatingAdd(scores[index].second, *polls);
+            return;
+        }
+    }
+    bucket.push_back(static_cast<uint32_t>(scores.size()));
+    scores.emplace_back(std::string(device), SaturatingAdd(0, *polls));
+}
+
+int32_t DeviceScores::Of(const std::string& device) const {
+    if (buckets.empty()) return 0;
+    for (uint32_t index : buckets[HashName(device) % buckets.size()])
+        if (scores[index].first == device) return scores[index].second;
+    return 0;
+}
+
+std::vector<std::string> BuildSortList(const ReportRun& run, const DeviceScores& scores) {
     std::vector<std::string> sortList;
     if (ScoreMode(run)) {
-        std::vector<std::string> scoreList;
-        for (const std::string& device : run.devices) {
-            int32_t score = DeviceScore(records, device, pieceLimit);
-            scoreList.push_back(
-                platform::Format("%4ld!%s", static_cast<long>(score), device.c_str()));
-        }
-        sortList = scoreList;
+        for (const std::string& device : run.devices)
+            sortList.push_back(
+                platform::Format("%4ld!%s", static_cast<long>(scores.Of(device)), device.c_str()));
     } else {
         sortList = run.devices;
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,16 +56,63 @@ int32_t WholeMinutes(double seconds);
 // True when the run sorts by score ("score" in the sort mode).
 bool ScoreMode(const ReportRun& run);
 
-// Sum of the polls missed over the records whose first field is exactly
-// `device` (saturating at the 32-bit limits). Reads `records` from its start
-// in pieces of `pieceLimit` characters.
-int32_t DeviceScore(RecordSource& records, const std::string& device, size_t pieceLimit);
+// One record's fields as views into its text, as ParseRecord splits them;
+// valid while the text is.
+struct RecordFields {
+    std::string_view device;
+    int32_t date = 0;
+    int32_t time = 0;
+    std::string_view name;
+    std::string_view fifth;
+    bool hasMoreText = false;
+    std::string_view moreText;
+};
 
-// The sorted entries the reports walk: score lines "%4ld!%s" in score mode,
-// the device names otherwise; sorted by SortLines in the direction of
-// sortAscending.
-std::vector<std::string> BuildSortList(const ReportRun& run, RecordSource& records,
-                                       size_t pieceLimit);
+// ParseRecord without copies. False when the text has no tab.
+bool SplitRecord(std::string_view text, RecordFields& record);
+
+// MissedPolls over a view (the number is read up to the view's end).
+std::optional<int32_t> MissedPolls(std::string_view text);
+
+// Turns record stamps into local times the way StampToTime does, with
+// `templ` as the template, remembering recent answers: the reports ask for
+// the same minutes over and over, and each conversion costs a mktime.
+class StampClock {
+public:
+    explicit StampClock(const struct tm& templ);
+    // The moment of the stamp "%ld%04ld" of a record's date and time.
+    time_t Moment(int32_t date, int32_t time);
+    // The moment of a stamp text (the as-of stamp).
+    time_t MomentOf(const std::string& stamp) const;
+
+private:
+    struct Slot {
+        uint64_t key = ~uint64_t{0};
+        time_t moment = 0;
+    };
+    struct tm templ;
+    std::vector<Slot> slots;
+};
+
+// Sums, per exact device name, the polls missed that its records name
+// (the score of the score order); saturates at the 32-bit limits.
+class DeviceScores {
+public:
+    // Adds the polls named in a record of `device` (its text after the
+    // first tab).
+    void Add(std::string_view device, std::string_view afterDevice);
+    // The score of `device`, 0 when none of its records named polls.
+    int32_t Of(const std::string& device) const;
+
+private:
+    std::vector<std::pair<std::string, int32_t>> scores;
+    std::vector<std::vector<uint32_t>> buckets;  // hash of the name -> indexes
+};
+
+// The sorted entries the reports walk: score lines "%4ld!%s" in score mode
+// (scores from `scores`), the device names otherwise; sorted by SortLines
+// in the direction of sortAscending.
+std::vector<std::string> BuildSortList(const ReportRun& run, const DeviceScores& scores);
 
 // Splits an entry of the sort list into its device name and, in score
 // mode, the score text before the exclamation mark.

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +27,12 @@ inline constexpr size_t kReportNameLimit = 99;
 inline constexpr size_t kFailureTextLimit = 1023;  // 1024 characters of room
 // Device names are added to deviceIndex only while it is shorter than this.
 inline constexpr size_t kDeviceIndexLimit = 5000;
+
+// Hash of a name, for sets that are searched with views.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
 
 struct ReportRun {
     std::string mapName;        // map reported on; compared ignoring letter case
@@ -51,7 +59,11 @@ struct ReportRun {
     std::string deviceIndex = "\t";   // "\t" + every indexed name + "\t"
     // Names first seen once deviceIndex was full, so that they are still
     // recognised when they come again.
-    std::unordered_set<std::string> devicesPastIndex;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> devicesPastIndex;
+    // Every tab-separated piece of deviceIndex: a name without a tab is in
+    // the index exactly when it is one of these (a hash lookup instead of a
+    // search of the index text).
+    std::unordered_set<std::string, NameHash, std::equal_to<>> indexedNames;
     std::vector<std::string> devices;  // device names in first-seen order
     bool sawServiceRestart = false;    // an EXTERN record was written
     bool sawMapChange = false;         // a CNG record

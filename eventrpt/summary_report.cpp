@@ -6,34 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "eventrpt/event_record.h"
 #include "eventrpt/report_texts.h"
 #include "platform/local_time.h"
 #include "platform/text.h"
 
 namespace {
-// Reads the next record that belongs to `device` (any letter case) or to
-// every device; false at the end.
-bool NextRecordOf(RecordSource& records, const std::string& device, EventRecord& r) {
-    std::string piece;
-    while (records.ReadPiece(kSummaryPieceLimit, piece)) {
-        std::string_view owner = RecordDevice(piece);
-        if (!owner.empty() && !SameNameNoCase(owner, device)) continue;
-        DropLineEnd(piece);
-        if (ParseRecord(piece, r)) return true;
-    }
-    return false;
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (platform::FoldCase(a[i]) != platform::FoldCase(b[i])) return false;
+    return true;
 }
 
-// One device's outages while its records are scanned.
-struct DeviceScan {
-    int32_t outages = 0;
-    double total = 0;       // seconds
-    std::string downStart;  // yyyymmddHHMM of an outage no record ended
-    // Per service outage: key, tab, minutes (-1: still open), tab.
-    std::string serviceList;
-};
-
+// One service list entry: key, tab, minutes (rounded, 0 for none), tab.
 std::string ServiceEntry(const std::string& key, double seconds) {
     if (seconds <= 0) return platform::Format("%s%c0%c", key.c_str(), '\t', '\t');
     return platform::Format("%s%c%.0f%c", key.c_str(), '\t', seconds / 60, '\t');
@@ -41,71 +26,13 @@ std::string ServiceEntry(const std::string& key, double seconds) {
 
 // Appends an entry unless the list is full; false (with the failure noted)
 // when it is.
-bool AppendService(ReportRun& run, DeviceScan& scan, const std::string& entry) {
-    if (scan.serviceList.size() >= kServiceListLimit) {
+bool AppendService(ReportRun& run, std::string& serviceList, const std::string& entry) {
+    if (serviceList.size() >= kServiceListLimit) {
         AppendFailure(run, "Buffer overflow. Log file to large!");
         return false;
     }
-    scan.serviceList += entry;
+    serviceList += entry;
     return true;
-}
-
-// A service outage starting at `start`: looks ahead for the record that
-// ends it, then returns to the record after the start. False on overflow.
-bool ScanServiceOutage(ReportRun& run, RecordSource& records, const std::string& device,
-                       const EventRecord& start, const struct tm& templ, DeviceScan& scan,
-                       std::FILE* out) {
-    int64_t position = 0;
-    bool havePosition = records.GetPosition(position);
-    if (!havePosition) std::fputs("Could not get position\n", out);
-    std::string key = start.fifth + " ";
-    std::string startStamp = RecordStamp(start.date, start.time);
-
-    EventRecord r;
-    bool ended = false;
-    while (NextRecordOf(records, device, r)) {
-        bool serviceWord = r.name.find("SVCDOWN") != std::string::npos ||
-                           r.name.find("SVCUP") != std::string::npos;
-        if (platform::EqualsNoCase(r.name, "load") ||
-            (serviceWord && key.find(r.fifth) != std::string::npos)) {
-            double seconds = StampSeconds(startStamp, RecordStamp(r.date, r.time), templ);
-            if (!AppendService(run, scan, ServiceEntry(key, seconds))) return false;
-            ended = true;
-            break;
-        }
-    }
-    if (!ended) {
-        double seconds = StampSeconds(startStamp, run.asOfStamp, templ);
-        if (!AppendService(run, scan, ServiceEntry(key, seconds))) return false;
-        if (!AppendService(run, scan, platform::Format("%s%c-1%c", key.c_str(), '\t', '\t')))
-            return false;
-    }
-    if (!havePosition || !records.SetPosition(position)) std::fputs("Could not rewind\n", out);
-    return true;
-}
-
-// A device outage starting at `start`: looks ahead for its end. When none
-// comes, downStart stays set and the source stays at its end, which ends
-// the device's scan.
-void ScanDeviceOutage(RecordSource& records, const std::string& device, const EventRecord& start,
-                      const struct tm& templ, DeviceScan& scan, std::FILE* out) {
-    int64_t position = 0;
-    bool havePosition = records.GetPosition(position);
-    if (!havePosition) std::fputs("Could not get position\n", out);
-    scan.downStart = RecordStamp(start.date, start.time);
-
-    EventRecord r;
-    while (NextRecordOf(records, device, r)) {
-        if (r.name == "DOWN" || r.name == "UP" || r.name == "SVCUP" ||
-            (r.name == "load" && !scan.downStart.empty())) {
-            scan.total += StampSeconds(scan.downStart, RecordStamp(r.date, r.time), templ);
-            scan.outages += 1;
-            scan.downStart.clear();
-            if (!havePosition || !records.SetPosition(position))
-                std::fputs("Could not rewind\n", out);
-            return;
-        }
-    }
 }
 
 // The service lines of one device, from its service list.
@@ -156,65 +83,209 @@ void PrintServiceLines(const std::string& serviceList, std::FILE* out) {
         }
     }
 }
-
-// Scans one device's records and prints its service lines and total.
-// False on overflow of the service list.
-bool SummariseDevice(ReportRun& run, RecordSource& records, const std::string& device,
-                     const struct tm& templ, std::FILE* out) {
-    DeviceScan scan;
-    records.Rewind();
-    std::string piece;
-    EventRecord r;
-    while (records.ReadPiece(kSummaryPieceLimit, piece)) {
-        // Outages start only on records of this exact name (or load records).
-        std::string_view owner = RecordDevice(piece);
-        if (!owner.empty() && owner != device) continue;
-        DropLineEnd(piece);
-        if (!ParseRecord(piece, r)) continue;
-        if (r.name == "SVCDOWN") {
-            if (!ScanServiceOutage(run, records, device, r, templ, scan, out)) return false;
-        } else if (r.name == "DOWN") {
-            ScanDeviceOutage(records, device, r, templ, scan, out);
-        }
-    }
-
-    PrintServiceLines(scan.serviceList, out);
-    if (scan.outages > 0 || !scan.downStart.empty()) {
-        if (!scan.downStart.empty()) {
-            scan.total += StampSeconds(scan.downStart, run.asOfStamp, templ);
-            scan.outages += 1;
-            std::fprintf(out, " *Device Downtime     %31d            %s\n", scan.outages,
-                         DurationText(WholeMinutes(scan.total)).c_str());
-        } else {
-            std::fprintf(out, "  Device Downtime %35d            %s\n", scan.outages,
-                         DurationText(WholeMinutes(scan.total)).c_str());
-        }
-    }
-    return true;
-}
 }  // namespace
 
-int WriteSummaryReport(ReportRun& run, RecordSource& records, const struct tm& templ,
-                       std::FILE* out) {
+SummaryReportPass::SummaryReportPass(ReportRun& run, const struct tm& templ)
+    : run(run), clock(templ), scoreMode(ScoreMode(run)) {
+    devices.emplace_back();
+    groups.emplace_back();
+}
+
+double SummaryReportPass::Seconds(int32_t fromDate, int32_t fromTime, int32_t toDate,
+                                  int32_t toTime) {
+    return std::difftime(clock.Moment(toDate, toTime), clock.Moment(fromDate, fromTime));
+}
+
+uint32_t SummaryReportPass::CloneDevice(Group& group, uint32_t from) {
+    uint32_t index = static_cast<uint32_t>(devices.size());
+    devices.push_back(devices[from]);
+    // Its service outages still waiting are waiting for it too.
+    size_t waiting = group.waiting.size();
+    for (size_t i = 0; i < waiting; ++i)
+        if (group.waiting[i].device == from) group.waiting.push_back({index, group.waiting[i].outage});
+    return index;
+}
+
+SummaryReportPass::Group& SummaryReportPass::GroupOf(std::string_view device) {
+    folded.assign(device);
+    for (char& c : folded) c = platform::FoldCase(c);
+    auto found = groupIndex.find(folded);
+    if (found != groupIndex.end()) return groups[found->second];
+    // A group first seen now has had the records without a device so far.
+    Group group;
+    group.waiting = groups[0].waiting;
+    uint32_t unseen = static_cast<uint32_t>(devices.size());
+    devices.push_back(devices[groups[0].unseen]);
+    for (Waiting& w : group.waiting) w.device = unseen;
+    group.unseen = unseen;
+    groupIndex.emplace(folded, static_cast<uint32_t>(groups.size()));
+    groups.push_back(std::move(group));
+    return groups.back();
+}
+
+uint32_t SummaryReportPass::DeviceOf(Group& group, std::string_view device) {
+    for (const auto& name : group.names)
+        if (name.first == device) return name.second;
+    uint32_t index = CloneDevice(group, group.unseen);
+    group.names.emplace_back(std::string(device), index);
+    return index;
+}
+
+void SummaryReportPass::Start(Group& group, uint32_t index, const RecordFields& r) {
+    Device& device = devices[index];
+    if (r.name == "SVCDOWN") {
+        std::string key(r.fifth);
+        key.push_back(' ');
+        uint32_t keyIndex = 0;
+        while (keyIndex < device.keys.size() && device.keys[keyIndex] != key) ++keyIndex;
+        if (keyIndex == device.keys.size()) device.keys.push_back(key);
+        Outage outage;
+        outage.key = keyIndex;
+        outage.startDate = r.date;
+        outage.startTime = r.time;
+        group.waiting.push_back({index, static_cast<uint32_t>(device.services.size())});
+        device.services.push_back(outage);
+    } else if (r.name == "DOWN") {
+        device.downOpen = true;
+        device.downDate = r.date;
+        device.downTime = r.time;
+        device.startedAfterDown = device.services.size();
+    }
+}
+
+void SummaryReportPass::Process(Group& group, const RecordFields& r, uint32_t starter,
+                                bool allStart) {
+    // First as the record that ends the outages waiting for one.
+    if (r.name == "DOWN" || r.name == "UP" || r.name == "SVCUP" || r.name == "load") {
+        auto end = [&](uint32_t index) {
+            Device& device = devices[index];
+            if (!device.downOpen) return;
+            device.total += Seconds(device.downDate, device.downTime, r.date, r.time);
+            device.outages += 1;
+            device.downOpen = false;
+        };
+        end(group.unseen);
+        for (const auto& name : group.names) end(name.second);
+    }
+    bool load = EqualsNoCase(r.name, "load");
+    bool serviceWord = r.name.find("SVCDOWN") != std::string_view::npos ||
+                       r.name.find("SVCUP") != std::string_view::npos;
+    if ((load || serviceWord) && !group.waiting.empty()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < group.waiting.size(); ++i) {
+            Waiting w = group.waiting[i];
+            Device& device = devices[w.device];
+            Outage& outage = device.services[w.outage];
+            if (load || device.keys[outage.key].find(r.fifth) != std::string::npos) {
+                outage.ended = true;
+                outage.seconds = Seconds(outage.startDate, outage.startTime, r.date, r.time);
+            } else {
+                group.waiting[kept++] = w;
+            }
+        }
+        group.waiting.resize(kept);
+    }
+    // Then as the start of an outage.
+    if (r.name != "SVCDOWN" && r.name != "DOWN") return;
+    if (!allStart) {
+        Start(group, starter, r);
+        return;
+    }
+    Start(group, group.unseen, r);
+    for (size_t i = 0; i < group.names.size(); ++i) Start(group, group.names[i].second, r);
+}
+
+void SummaryReportPass::Record(std::string_view text) {
+    size_t tab = text.find('\t');
+    if (tab == std::string_view::npos) return;  // lines without a tab are skipped
+    std::string_view owner = text.substr(0, tab);
+    if (scoreMode) scores.Add(owner, text.substr(tab + 1));
+    RecordFields r;
+    SplitRecord(text, r);
+    if (!owner.empty()) {
+        Group& group = GroupOf(owner);
+        uint32_t device = DeviceOf(group, owner);
+        Process(group, r, device, false);
+        return;
+    }
+    // A record without a device belongs to every device.
+    bool ends = r.name == "DOWN" || r.name == "UP" || r.name == "SVCUP" || r.name == "load" ||
+                EqualsNoCase(r.name, "load") || r.name.find("SVCDOWN") != std::string_view::npos ||
+                r.name.find("SVCUP") != std::string_view::npos;
+    if (!ends) return;
+    for (Group& group : groups) Process(group, r, 0, true);
+}
+
+const SummaryReportPass::Device& SummaryReportPass::FindDevice(const std::string& name) const {
+    auto found = groupIndex.find(platform::FoldCase(name));
+    if (found == groupIndex.end()) return devices[groups[0].unseen];
+    const Group& group = groups[found->second];
+    for (const auto& entry : group.names)
+        if (entry.first == name) return devices[entry.second];
+    return devices[group.unseen];
+}
+
+int SummaryReportPass::Print(std::FILE* out) {
     std::fprintf(out, "%18s%s Downtime Summary\n%18sPeriod: %s to %s\n", " ",
                  run.reportTitle.c_str(), " ", DateText(run.startDate).c_str(),
                  DateText(run.lastDate).c_str());
     std::fprintf(out, "%18sReport Date: %s\n\n", " ", run.reportDateText.c_str());
     std::fprintf(out, "%-62sTotal Downtime\n", " ");
-    bool scoreMode = ScoreMode(run);
     if (scoreMode) {
         std::fprintf(out, "Device%-28s Polls Missed  Outages     (days:hours:minutes)\n", "");
     } else {
         std::fprintf(out, "Device%-42s Outages     (days:hours:minutes)\n", "");
     }
 
-    for (const std::string& entry : BuildSortList(run, records, kSummaryPieceLimit)) {
-        std::string device = PrintDeviceHeading(entry, scoreMode, 35, out);
-        if (!SummariseDevice(run, records, device, templ, out)) return 1;
+    time_t asOf = clock.MomentOf(run.asOfStamp);
+    for (const std::string& entry : BuildSortList(run, scores)) {
+        std::string name = PrintDeviceHeading(entry, scoreMode, 35, out);
+        const Device& device = FindDevice(name);
+        // A device whose last DOWN never ended counts no service outage
+        // that started after it.
+        size_t counted = device.downOpen ? device.startedAfterDown : device.services.size();
+        std::string serviceList;
+        for (size_t i = 0; i < counted; ++i) {
+            const Outage& outage = device.services[i];
+            const std::string& key = device.keys[outage.key];
+            double seconds =
+                outage.ended ? outage.seconds
+                             : std::difftime(asOf, clock.Moment(outage.startDate, outage.startTime));
+            if (!AppendService(run, serviceList, ServiceEntry(key, seconds))) return 1;
+            if (!outage.ended &&
+                !AppendService(run, serviceList,
+                               platform::Format("%s%c-1%c", key.c_str(), '\t', '\t')))
+                return 1;
+        }
+        PrintServiceLines(serviceList, out);
+
+        double total = device.total;
+        int32_t outages = device.outages;
+        if (device.downOpen) {
+            total += std::difftime(asOf, clock.Moment(device.downDate, device.downTime));
+            outages += 1;
+            std::fprintf(out, " *Device Downtime     %31d            %s\n", outages,
+                         DurationText(WholeMinutes(total)).c_str());
+        } else if (outages > 0) {
+            std::fprintf(out, "  Device Downtime %35d            %s\n", outages,
+                         DurationText(WholeMinutes(total)).c_str());
+        }
     }
     std::fprintf(out, "\n* indicates that the device or service was still down as of %s\n",
                  DateText(run.lastDate).c_str());
     return 0;
+}
+
+int WriteSummaryReport(ReportRun& run, RecordSource& records, const struct tm& templ,
+                       std::FILE* out) {
+    SummaryReportPass pass(run, templ);
+    records.Rewind();
+    std::string piece;
+    while (records.ReadPiece(kSummaryPieceLimit, piece)) {
+        DropLineEnd(piece);
+        pass.Record(piece);
+    }
+    return pass.Print(out);
 }
 
 int SummaryReport(ReportRun& run, std::FILE* out) {

@@ -7,18 +7,26 @@
 #include <cstring>
 
 BlockLineReader::BlockLineReader(int fd, size_t blockBytes)
-    : fd(fd), blockBytes(blockBytes < 4096 ? 4096 : blockBytes), buffer(this->blockBytes) {}
+    : fd(fd),
+      blockBytes(blockBytes < 4096 ? 4096 : blockBytes),
+      buffer(new char[this->blockBytes]),
+      capacity(this->blockBytes) {}
 
 size_t BlockLineReader::Available(size_t count) {
     while (used - next < count && !atEnd && !failed) {
         if (next > 0) {
             // Keep the unread tail at the start of the buffer.
-            std::memmove(buffer.data(), buffer.data() + next, used - next);
+            std::memmove(buffer.get(), buffer.get() + next, used - next);
             used -= next;
             next = 0;
         }
-        if (buffer.size() < count + blockBytes / 2) buffer.resize(count + blockBytes);
-        ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (capacity < count + blockBytes / 2) {
+            std::unique_ptr<char[]> larger(new char[count + blockBytes]);
+            std::memcpy(larger.get(), buffer.get(), used);
+            buffer = std::move(larger);
+            capacity = count + blockBytes;
+        }
+        ssize_t n = ::read(fd, buffer.get() + used, capacity - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             failed = true;
@@ -37,7 +45,7 @@ bool BlockLineReader::NextPiece(size_t limit, std::string_view& piece) {
     // in "\r\n".
     size_t available = Available(limit + 1);
     if (available == 0) return false;
-    char* start = buffer.data() + next;
+    char* start = buffer.get() + next;
     size_t window = available < limit + 1 ? available : limit + 1;
     const char* lf = static_cast<const char*>(std::memchr(start, '\n', window));
     size_t length;

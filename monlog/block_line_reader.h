@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 class BlockLineReader {
 public:
@@ -34,7 +34,8 @@ private:
 
     int fd;
     size_t blockBytes;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;  // not cleared: only what is read is touched
+    size_t capacity;
     size_t next = 0;  // first byte not handed out
     size_t used = 0;  // bytes of buffer holding data
     bool atEnd = false;
