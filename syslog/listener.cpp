@@ -42,9 +42,13 @@ void AppendFlattened(std::string& out, const char* text, size_t length) {
     const void* zero = std::memchr(text, '\0', length);
     if (zero) length = static_cast<size_t>(static_cast<const char*>(zero) - text);
     size_t at = out.size();
-    out.append(text, length);
-    for (char* c = out.data() + at; c != out.data() + out.size(); ++c)
-        if (*c == '\n' || *c == '\r') *c = ' ';
+    out.resize(at + length);
+    char* to = out.data() + at;
+    // A select per byte, which the compiler turns into vector code.
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        to[i] = (c == '\n' || c == '\r') ? ' ' : c;
+    }
 }
 
 void AppendOctet(std::string& out, unsigned value) {

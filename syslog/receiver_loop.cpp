@@ -12,13 +12,33 @@ namespace {
 constexpr const char* kSkippedLinesFormat = "*** %llu lines not shown here (the log file has them)";
 }  // namespace
 
+namespace {
+
+bool ShownEscaped(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// Appends `text` to `out` escaped for the terminal: runs of plain bytes in
+// one piece.
+void AppendEscaped(std::string& out, std::string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!ShownEscaped(c)) continue;
+        out.append(text.substr(start, i - start));
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+        start = i + 1;
+    }
+    out.append(text.substr(start));
+}
+
+}  // namespace
+
 std::string EscapeForTerminal(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
-    for (unsigned char c : text) {
-        if ((c < 0x20 && c != '\t') || c == 0x7F) shown += platform::Format("\\x%02x", c);
-        else shown += static_cast<char>(c);
-    }
+    AppendEscaped(shown, text);
     return shown;
 }
 
@@ -52,8 +72,11 @@ void TerminalView::Show(ViewFeed::Taken taken) {
     if (taken.lines.empty() && taken.skipped == 0) return;
     std::string text;
     if (taken.skipped) text += SkippedLinesNotice(taken.skipped) + "\n";
+    size_t bytes = text.size();
+    for (std::string_view line : taken.lines) bytes += line.size() + 1;
+    text.reserve(bytes + bytes / 8);
     for (std::string_view line : taken.lines) {
-        text += EscapeForTerminal(line);
+        AppendEscaped(text, line);
         text += '\n';
     }
     // May wait as long as the terminal does; the receiver goes on meanwhile.

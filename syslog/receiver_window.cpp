@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
+
+#include <algorithm>
 
 namespace qvnsyslog {
 
@@ -66,14 +69,28 @@ ReceiverMainWindow::ReceiverMainWindow() {
 
     view = std::make_unique<TextView>(edit);
     Listener().view = &feed;
-    refresh.setInterval(kViewRefreshInterval);
-    connect(&refresh, &QTimer::timeout, this, [this] { RefreshView(); });
-    refresh.start();
+    // Re-armed after each refresh (ScheduleRefresh).
+    refresh.setSingleShot(true);
+    connect(&refresh, &QTimer::timeout, this, [this] {
+        QElapsedTimer cost;
+        cost.start();
+        RefreshView();
+        ScheduleRefresh(std::chrono::milliseconds(cost.elapsed()));
+    });
+    refresh.start(kViewRefreshInterval);
 }
 
 ReceiverMainWindow::~ReceiverMainWindow() {
     receiving.Stop();
     if (Listener().view == &feed) Listener().view = nullptr;
+}
+
+void ReceiverMainWindow::ScheduleRefresh(std::chrono::milliseconds lastCost) {
+    // A refresh that took long (a view far behind, many lines at a time)
+    // is followed by a pause of several times its cost, so that the view
+    // never takes more than a fraction of the processor the receiver
+    // shares with it; what arrives meanwhile comes at the next refresh.
+    refresh.start(std::max(kViewRefreshInterval, lastCost * kRefreshPauseFactor));
 }
 
 void ReceiverMainWindow::RefreshView() {

@@ -1,8 +1,9 @@
 // The receiver's window: "QVN SYSLOG", a File menu with Exit, and the view
 // filling the client area, newest line on top. The socket is read on a
 // receiving thread of the window's own, so receiving never waits for the
-// window; the view takes the lines that arrived about 30 times a second and
-// puts them at its top in one go.
+// window; the view takes the lines that arrived at most about 30 times a
+// second (less often when a refresh is costly) and puts them at its top in
+// one go.
 #pragma once
 
 #include <QMainWindow>
@@ -64,6 +65,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A refresh that took `lastCost` is followed by the next after
+    // kViewRefreshInterval, or kRefreshPauseFactor times its cost when
+    // that is longer.
+    static constexpr int kRefreshPauseFactor = 3;
+    void ScheduleRefresh(std::chrono::milliseconds lastCost);
+
     QPlainTextEdit* edit = nullptr;
     QAction* exitAction = nullptr;
     ViewFeed feed{kViewLineLimit};
