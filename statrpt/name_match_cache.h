@@ -35,8 +35,10 @@ public:
 
 private:
     struct Slot {
+        uint64_t first;     // the name's first and last bytes (see WordsOf)
+        uint64_t last;
         uint64_t hash;
-        uint32_t nameAt;    // offset of the name in `names`
+        uint32_t nameAt;    // offset of a name of over 16 bytes in `names`
         uint32_t nameSize;  // 0: a free slot (an empty name is never stored)
         Entry entry;
     };
@@ -46,7 +48,7 @@ private:
     std::string pattern;
     size_t capacity;
     std::vector<Slot> slots;  // open addressing, a power of two in size
-    std::string names;        // the remembered names, one after the other
+    std::string names;        // the remembered names of over 16 bytes, one after the other
     size_t used = 0;
     Entry emptyName{false, kNoNumber};
 };

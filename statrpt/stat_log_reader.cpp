@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "monlog/report_utilities.h"
 #include "platform/files.h"
@@ -23,6 +26,43 @@ const char* FindByte(const char* from, const char* end, char c) {
     return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
 }
 
+// Finds the first tabs of [line, end), at most four, before the first
+// carriage return; a carriage return found moves `end` onto it. Returns the
+// number of tabs found. Sixteen bytes at a time where the machine allows.
+int FindTabs(const char* line, const char*& end, const char* tabs[4]) {
+    int found = 0;
+    const char* p = line;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned tabBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)));
+        const unsigned crBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+        if (crBits != 0) tabBits &= (crBits & (0u - crBits)) - 1;  // the tabs before the first CR
+        while (tabBits != 0) {
+            tabs[found++] = p + __builtin_ctz(tabBits);
+            if (found == 4) return found;
+            tabBits &= tabBits - 1;
+        }
+        if (crBits != 0) {
+            end = p + __builtin_ctz(crBits);
+            return found;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\t') {
+            tabs[found++] = p;
+            if (found == 4) return found;
+        } else if (*p == '\r') {
+            end = p;
+            return found;
+        }
+    }
+    return found;
+}
+
 // DATE: the field read as a whole number from its leading digits.
 int32_t ReadDate(const char* field, size_t size) {
     if (size == 8) {
@@ -32,6 +72,15 @@ int32_t ReadDate(const char* field, size_t size) {
         if (i == 8) return value;
     }
     return platform::AtoLN(field, size);
+}
+
+// TIME: the first four characters of its field read as a whole number.
+int32_t ReadTime(const char* field, size_t size) {
+    if (size >= 4 && field[0] >= '0' && field[0] <= '9' && field[1] >= '0' && field[1] <= '9' &&
+        field[2] >= '0' && field[2] <= '9' && field[3] >= '0' && field[3] <= '9') {
+        return (field[0] - '0') * 1000 + (field[1] - '0') * 100 + (field[2] - '0') * 10 + (field[3] - '0');
+    }
+    return platform::AtoLN(field, std::min<size_t>(size, 4));
 }
 
 // The case-insensitive order of the device names, in the direction of
@@ -60,12 +109,18 @@ StatLineFilter::StatLineFilter(StatRun& run, StatTally& tally)
 int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& line, bool& kept) {
     kept = false;
     // The line ends at its line feed (only the last byte of a piece) and
-    // at its first carriage return.
+    // at its first carriage return. One scan finds the first four tabs
+    // before the end; the fields are short, so a plain loop beats a search
+    // call per field.
     if (size > 0 && piece[size - 1] == '\n') --size;
     const char* end = piece + size;
-    if (const char* cr = FindByte(piece, end, '\r')) end = cr;
+    const char* tabs[4] = {nullptr, nullptr, nullptr, nullptr};
+    const int found = FindTabs(piece, end, tabs);
+    if (found == 4) {
+        if (const char* cr = FindByte(tabs[3], end, '\r')) end = cr;
+    }
 
-    const char* tab1 = FindByte(piece, end, '\t');
+    const char* tab1 = tabs[0];
     if (!tab1) return 0;
     const int32_t date = ReadDate(piece, static_cast<size_t>(tab1 - piece));
 
@@ -84,17 +139,17 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     // TIME: the first four characters of the second field, which runs to
     // the next tab or the end of the line.
     const char* timeField = tab1 + 1;
-    const char* tab2 = FindByte(timeField, end, '\t');
+    const char* tab2 = tabs[1];
     const size_t timeSize = static_cast<size_t>((tab2 ? tab2 : end) - timeField);
     // A map name needs a tab after it; an empty name never matches.
     if (!tab2) return 0;
     const char* mapName = tab2 + 1;
-    const char* tab3 = FindByte(mapName, end, '\t');
+    const char* tab3 = tabs[2];
     if (!tab3) return 0;
     if (!maps.Find(mapName, std::min<size_t>(static_cast<size_t>(tab3 - mapName), kNameLimit)).matches) return 0;
 
     const char* device = tab3 + 1;
-    const char* tab4 = FindByte(device, end, '\t');
+    const char* tab4 = tabs[3];
     if (!tab4) return 0;
     const size_t deviceSize = std::min<size_t>(static_cast<size_t>(tab4 - device), kNameLimit);
     NameMatchCache::Entry& entry = devices.Find(device, deviceSize);
@@ -125,7 +180,7 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     line.name = device;
     line.nameSize = deviceSize;
     line.date = date;
-    line.time = platform::AtoLN(timeField, std::min<size_t>(timeSize, 4));
+    line.time = ReadTime(timeField, timeSize);
     line.rest = tab4 + 1;
     line.restSize = static_cast<size_t>(end - line.rest);
     kept = true;

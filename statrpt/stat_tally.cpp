@@ -28,9 +28,9 @@ size_t WriteNumber(int32_t value, char* text) {
 // The next tab-separated field of [at, end): its end, and `at` moves past
 // its tab (to `end` without one).
 const char* FieldEnd(const char*& at, const char* end) {
-    const void* tab = std::memchr(at, '\t', static_cast<size_t>(end - at));
-    const char* fieldEnd = tab ? static_cast<const char*>(tab) : end;
-    at = tab ? fieldEnd + 1 : end;
+    const char* fieldEnd = at;
+    while (fieldEnd < end && *fieldEnd != '\t') ++fieldEnd;  // fields are short
+    at = fieldEnd < end ? fieldEnd + 1 : end;
     return fieldEnd;
 }
 
@@ -120,15 +120,47 @@ void ReadRecordNumbers(const KeptLine& line, StatRecord& record) {
     record.time = line.time;
     const char* at = line.rest;
     const char* end = line.rest + line.restSize;
-    // AVGRTT, MAXRTT, MINRTT and MISSED: missing fields read as 0.
-    const char* field = at;
-    const char* fieldEnd = FieldEnd(at, end);
-    record.avgRtt = ReadDecimalField(field, static_cast<size_t>(fieldEnd - field));
+    // AVGRTT, MAXRTT, MINRTT and MISSED: missing fields read as 0. Plain
+    // numbers are read as their field is found; anything else goes the
+    // general way.
+    {
+        const char* p = at;
+        uint64_t mantissa = 0;
+        int digits = 0;
+        int fraction = -1;
+        for (; p < end && digits <= 15; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+                ++digits;
+                if (fraction >= 0) ++fraction;
+            } else if (*p == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                break;
+            }
+        }
+        if (digits > 0 && digits <= 15 && (p == end || *p == '\t')) {
+            record.avgRtt = static_cast<double>(mantissa) / kPowersOfTen[fraction < 0 ? 0 : fraction];
+            at = p < end ? p + 1 : end;
+        } else {
+            const char* field = at;
+            const char* fieldEnd = FieldEnd(at, end);
+            record.avgRtt = ReadDecimalField(field, static_cast<size_t>(fieldEnd - field));
+        }
+    }
     int32_t* wholes[] = {&record.maxRtt, &record.minRtt, &record.missed};
     for (int32_t* whole : wholes) {
-        field = at;
-        fieldEnd = FieldEnd(at, end);
-        *whole = ReadWhole(field, static_cast<size_t>(fieldEnd - field));
+        const char* p = at;
+        int32_t value = 0;
+        for (; p < end && p - at < 9 && *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+        if (p > at && (p == end || *p == '\t')) {
+            *whole = value;
+            at = p < end ? p + 1 : end;
+        } else {
+            const char* field = at;
+            const char* fieldEnd = FieldEnd(at, end);
+            *whole = ReadWhole(field, static_cast<size_t>(fieldEnd - field));
+        }
     }
 }
 
