@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "perfgraph/export_names.h"
 #include "perfgraph/job_store.h"
 #include "perfgraph/selection_formula.h"
+#include "perfgraph/terminal_progress.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "reportengine/engine.h"
@@ -60,6 +62,13 @@ void Say(const ProgramSettings& program, bool interactive, const std::string& te
     } else {
         WriteOutFile(program, text);
     }
+}
+
+// False when PerfGraph runs without a display (Qt's offscreen platform):
+// its exports then belong to a terminal or a script.
+bool DisplayShown() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal";
 }
 
 void ChangeDirectory(const std::string& dir) {
@@ -229,7 +238,12 @@ bool ExportReport(JobSettings& job, const ProgramSettings& program, bool interac
         ExportFileName(webDir, job.jobName, job.exportFormat, job.stampName, job.runStamp);
     FillExportRecord(job, fileName, exportBuffers);
     if (!JobSetExport(jobHandle, &exportBuffers.record)) return fail();
-    if (!JobStart(jobHandle, 1)) return fail();
+    bool started;
+    {
+        TerminalProgress progress(jobHandle, !interactive || !DisplayShown());
+        started = JobStart(jobHandle, 1);
+    }
+    if (!started) return fail();
     if (!interactive) CloseEngine(interactive, program);
     return false;
 }

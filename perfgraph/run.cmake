@@ -6,6 +6,7 @@ add_library(qvn_perfgraph_run STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/export_names.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/report_run.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/start_up.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_progress.cpp
 )
 target_include_directories(qvn_perfgraph_run PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(qvn_perfgraph_run PUBLIC qvn_perfgraph qvn_reportengine qvn_platform Qt6::Widgets)

@@ -111,6 +111,22 @@ TEST_F(StartUpTest, ExportHtmlOfTheDefaultReport) {
     EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.out"));
 }
 
+TEST_F(StartUpTest, ProgressLineOnlyOnATerminal) {
+    // Standard error on a pipe (cron, scripts): nothing but messages.
+    auto result = PerfGraph({"-x"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.find("reading data"), std::string::npos) << result.err;
+
+    // On a terminal: the line, rewritten in place, ends with the final
+    // counts (the fixture's four rows).
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script (util-linux) is needed for a terminal";
+    result = testsupport::Run({"/usr/bin/script", "-qfec", testsupport::BinPath("PerfGraph") + " -x", "/dev/null"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_NE(result.out.find("\r\033[KPerfGraph: reading data: 4 rows, 4 selected\r\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(ReadFile(setup.webDir + "/Reports/qvnstatall/index.html").find("<h2>server3</h2>"), std::string::npos);
+}
+
 TEST_F(StartUpTest, NamedJobsRunInBatchMode) {
     testsupport::WriteFile(setup.installDir + "/perfgraph.ini",
                            "[Daily]\nARGS=-rqvnstatdaily.rpt -oascend -s20011104 -e20011110 -x8\n"

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "reportengine/preview_window.h"
@@ -206,6 +207,45 @@ TEST_F(EngineTest, BadDataFailsTheRunWithTheLine) {
     EXPECT_EQ(JobErrorCode(job), kErrorDataFile);
     EXPECT_EQ(ErrorText(job), "qvnstatdata.tab line 2: AVGRTT is not a number: \"slow\"");
     EXPECT_FALSE(std::filesystem::exists(testsupport::SandboxDir() + "/x.pdf"));
+}
+
+TEST_F(EngineTest, ReportsMoreRowsThanTheOldLimit) {
+    // 5,000,001 rows, one more than the engine once refused: six lines over
+    // two days and three devices, repeated; three columns keep the file
+    // small (65 MB) and the run quick.
+    testsupport::WriteFile(dataDir + "/schema.ini",
+                           "[big.tab]\nFormat=TabDelimited\nCol1=DATE Char Width 8\nCol2=DEVICE Char Width 8\n"
+                           "Col3=AVGRTT Float\n");
+    testsupport::WriteFile(dataDir + "/big.rpt",
+                           "QVNREPORT 1\nTitle=Big: rows\nGroup=day\nMeasures=avg,samples\nChart=none\n");
+    const std::string lines[] = {"20010304\ta\t1\n", "20010304\tb\t2\n", "20010304\tc\t3\n",
+                                 "20010305\ta\t4\n", "20010305\tb\t5\n", "20010305\tc\t6.0\n"};
+    constexpr long long kRows = 5'000'001;
+    {
+        std::string block;
+        for (int i = 0; i < 60000; ++i) block += lines[i % 6];
+        std::ofstream out(dataDir + "/big.tab", std::ios::binary);
+        long long written = 0;
+        for (; written + 60000 <= kRows; written += 60000) out << block;
+        for (; written < kRows; ++written) out << lines[written % 6];
+    }
+    int16_t job = JobOpen((dataDir + "/big.rpt").c_str());
+    ASSERT_NE(job, 0) << ErrorText(0);
+    ASSERT_TRUE(JobSetQuery(job, "SELECT A.`DATE`, A.`DEVICE`, A.`AVGRTT` FROM `big.tab` A "
+                                 "ORDER BY A.`DEVICE` ASC, A.`DATE` ASC"))
+        << ErrorText(job);
+    std::string path = testsupport::SandboxDir() + "/big.csv";
+    ASSERT_TRUE(SetExport(job, "u2fsepv.dll", 0, path));
+    ASSERT_TRUE(JobStart(job, 1)) << ErrorText(job);
+    EXPECT_EQ(testsupport::ReadFile(path),
+              "Device,Date,AvgRTT,Samples\r\n"
+              "a,2001/03/04,1.0,833334\r\na,2001/03/05,4.0,833333\r\n"
+              "b,2001/03/04,2.0,833334\r\nb,2001/03/05,5.0,833333\r\n"
+              "c,2001/03/04,3.0,833334\r\nc,2001/03/05,6.0,833333\r\n");
+    JobStatusRecord status;
+    EXPECT_EQ(JobStatus(job, &status), kJobCompleted);
+    EXPECT_EQ(status.rowsRead, kRows);
+    EXPECT_EQ(status.rowsSelected, kRows);
 }
 
 TEST_F(EngineTest, ExportFileThatCannotBeWrittenFails) {
