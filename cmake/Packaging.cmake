@@ -98,25 +98,28 @@ if(TARGET qvn_perfgraph_windows)
 endif()
 install(FILES ${qvn_state_links} DESTINATION ${QVN_STATE_DIR})
 
+add_subdirectory(${PROJECT_SOURCE_DIR}/packaging)
+
 # The .deb: one package (docs/install.md says why not two).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Quorvane maintainers <maintainers@quorvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "companion programs of the Quorvane network monitor")
+# The extended description; CPack indents every line by one blank, so the
+# list's lines, indented by one more, are shown as they stand.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "companion programs of the Quorvane network monitor
- Five programs that work beside the Quorvane network monitor, sharing its
- registry settings and its log directory:
-  - QVNSyslog receives syslog datagrams on UDP and keeps weekly log files,
-    in a window, on the terminal or as a systemd service;
-  - qvnrpt prints event detail reports and downtime summaries;
-  - qvnstat prints daily and day-of-week performance reports;
-  - mibsift extracts object identifiers and traps from SNMP MIB modules;
-  - PerfGraph keeps report jobs and runs them to preview windows, export
-    files and mail.
- Two tools come with them: qvnreg, the registry tool, and qvnsim, a monitor
- simulator that writes realistic weekly logs.")
+  "Five programs that work beside the Quorvane network monitor, sharing its
+registry settings and its log directory:
+ - QVNSyslog receives syslog datagrams on UDP and keeps weekly log files,
+   in a window, on the terminal or as a systemd service;
+ - qvnrpt prints event detail reports and downtime summaries;
+ - qvnstat prints daily and day-of-week performance reports;
+ - mibsift extracts object identifiers and traps from SNMP MIB modules;
+ - PerfGraph keeps report jobs and runs them to preview windows, export
+   files and mail.
+Two tools come with them: qvnreg, the registry tool, and qvnsim, a monitor
+simulator that writes realistic weekly logs.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
