@@ -10,6 +10,7 @@
 
 #include "eventrpt/line_format.h"
 #include "eventrpt/record_source.h"
+#include "eventrpt/word_finder.h"
 #include "monlog/block_line_reader.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -34,6 +35,29 @@ bool TakeField(std::string_view& rest, std::string_view& field) {
     field = Cut(rest.substr(0, at), kFieldLimit);
     rest.remove_prefix(at + 1);
     return true;
+}
+
+// The words that decide what a line's text makes, as bits of WordFinder::Find.
+enum : uint32_t {
+    kChanged = 1 << 0,
+    kDeletedHost = 1 << 1,
+    kResetCounters = 1 << 2,
+    kAddedHost = 1 << 3,
+    kConsoleAcknowledged = 1 << 4,
+    kSaved = 1 << 5,
+    kWebServerStarted = 1 << 6,
+    kLoaded = 1 << 7,
+    kAccessLockout = 1 << 8,
+    kCreatedMap = 1 << 9,
+    kAcknowledgedHost = 1 << 10,
+};
+
+const WordFinder& Words() {
+    static const WordFinder finder({"changed", "deleted host", "reset counters on map",
+                                    "added host", "The console acknowledged all on map", "saved",
+                                    "Web server started", "loaded", "Access table lockout",
+                                    "created a new map", "acknowledged host"});
+    return finder;
 }
 
 bool Contains(std::string_view text, std::string_view word) {
@@ -126,23 +150,28 @@ void LogNormaliser::OwnMapAlert(int32_t date, int32_t time, std::string_view res
 
 void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest) {
     std::string_view kind;
-    if (!TakeField(rest, kind) && Contains(rest, "loaded")) kind = "load";
+    uint32_t found = 0;
+    bool tabbed = TakeField(rest, kind);
+    if (!tabbed) {
+        found = Words().Find(rest);
+        if (found & kLoaded) kind = "load";
+    }
     if (EqualsNoCase(kind, "alert")) {
         OwnMapAlert(date, time, rest);
         return;
     }
-    if (Contains(rest, "changed") || Contains(rest, "deleted host") ||
-        Contains(rest, "reset counters on map") || Contains(rest, "added host")) {
+    if (tabbed) found = Words().Find(rest);
+    if (found & (kChanged | kDeletedHost | kResetCounters | kAddedHost)) {
         MonitorRecord("CNG", date, time, rest);
         run.sawMapChange = true;
         return;
     }
-    if (Contains(rest, "The console acknowledged all on map")) {
+    if (found & kConsoleAcknowledged) {
         MonitorRecord("ACK", date, time, rest);
         run.sawAcknowledge = true;
         return;
     }
-    if (Contains(rest, "saved") || Contains(rest, "Web server started")) return;
+    if (found & (kSaved | kWebServerStarted)) return;
 
     std::string_view device;
     std::string_view skipped;
@@ -196,13 +225,16 @@ void LogNormaliser::OtherLine(int32_t date, int32_t time, std::string_view mapFi
         record.append(rest);
         sink.Record(record);
         run.sawServiceRestart = true;
-    } else if (Contains(rest, "Access table lockout")) {
+        return;
+    }
+    uint32_t found = Words().Find(rest);
+    if (found & kAccessLockout) {
         MonitorRecord("ACCESS", date, time, rest);
         run.sawAccessLockout = true;
-    } else if (Contains(rest, "changed") || Contains(rest, "created a new map")) {
+    } else if (found & (kChanged | kCreatedMap)) {
         MonitorRecord("CNG", date, time, rest);
         run.sawMapChange = true;
-    } else if (Contains(rest, "acknowledged host")) {
+    } else if (found & kAcknowledgedHost) {
         MonitorRecord("ACK", date, time, rest);
         run.sawAcknowledge = true;
     }
