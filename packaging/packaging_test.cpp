@@ -11,7 +11,6 @@
 
 namespace fs = std::filesystem;
 using testsupport::BinPath;
-using testsupport::Run;
 using testsupport::RunResult;
 using testsupport::SandboxDir;
 using testsupport::SourceDir;
@@ -48,7 +47,7 @@ TEST(StandardOptionsTest, HelpPrintsTheUsageAndTouchesNothing) {
         // After other arguments too; mibsift would once have taken it for a mask.
         for (std::vector<std::string> argv : {std::vector<std::string>{BinPath(program.name), "--help"},
                                               {BinPath(program.name), "-p1", "--help"}}) {
-            RunResult result = Run(argv, {}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+            RunResult result = testsupport::Run(argv, {}, {"DISPLAY=", "WAYLAND_DISPLAY="});
             EXPECT_EQ(result.exitCode, 0);
             EXPECT_NE(result.out.find(program.usageLine), std::string::npos) << result.out;
             EXPECT_EQ(result.err, "");
@@ -60,7 +59,7 @@ TEST(StandardOptionsTest, HelpPrintsTheUsageAndTouchesNothing) {
 TEST(StandardOptionsTest, VersionNamesTheProgram) {
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.name);
-        RunResult result = Run({BinPath(program.name), "--version"});
+        RunResult result = testsupport::Run({BinPath(program.name), "--version"});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out.rfind(std::string(program.name) + " (Quorvane companions) ", 0), 0u)
             << result.out;
@@ -74,7 +73,7 @@ TEST(RuntimeFolderTest, PerfGraphStartsQuietlyWithoutXdgRuntimeDir) {
     std::string tmp = std::getenv("TMPDIR");
     fs::create_directories(tmp);
     // -q is refused: without a display the usage box goes to standard error.
-    RunResult result = Run({BinPath("PerfGraph"), "-q"}, {},
+    RunResult result = testsupport::Run({BinPath("PerfGraph"), "-q"}, {},
                            {"XDG_RUNTIME_DIR=", "DISPLAY=", "WAYLAND_DISPLAY="});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err.rfind("Invalid argument: q: PerfGraph.exe\n", 0), 0u) << result.err;
@@ -90,8 +89,8 @@ TEST(ManPageTest, EveryPageRendersWithoutWarnings) {
     ASSERT_EQ(pages.size(), 7u);
     for (const std::string& page : pages) {
         SCOPED_TRACE(page);
-        RunResult result = Run({"/usr/bin/man", "--warnings", "-E", "UTF-8", "-l", page}, {},
-                               {"MANWIDTH=80"});
+        RunResult result = testsupport::Run(
+            {"/usr/bin/man", "--warnings", "-E", "UTF-8", "-l", page}, {}, {"MANWIDTH=80"});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_NE(result.out.find("NAME"), std::string::npos);
@@ -110,7 +109,7 @@ std::string Complete(const std::vector<std::string>& words) {
                                   "completion"};
     argv.insert(argv.end(), words.begin(), words.end());
     std::string path = std::string("PATH=") + std::getenv("QVN_BIN_DIR") + ":/usr/bin:/bin";
-    RunResult result = Run(argv, {},
+    RunResult result = testsupport::Run(argv, {},
                            {"QVN_COMPLETION=" + SourceDir() + "/packaging/completion/quorvane", path});
     EXPECT_EQ(result.err, "");
     return result.out;
@@ -149,8 +148,8 @@ TEST(CompletionTest, PerfGraphOffersJobsAndReportsOfItsInstallation) {
                            "[Main site]\nARGS=-mMain\n");
     testsupport::WriteFile(install + "/qvnstatdaily.rpt", "");
     testsupport::WriteFile(install + "/qvnstatdow.rpt", "");
-    RunResult set = Run({BinPath("qvnreg"), "add", "HKLM\\SOFTWARE\\Keldane\\Quorvane", "/v", "INSTALLDIR",
-                         "/d", install, "/f"});
+    RunResult set = testsupport::Run({BinPath("qvnreg"), "add", "HKLM\\SOFTWARE\\Keldane\\Quorvane",
+                                      "/v", "INSTALLDIR", "/d", install, "/f"});
     ASSERT_EQ(set.exitCode, 0) << set.err;
 
     EXPECT_EQ(Complete({"PerfGraph", ""}), "Daily\nLastCommandLine\nMain\\ site\n");
