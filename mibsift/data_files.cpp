@@ -224,15 +224,24 @@ void WriteTree(const OidTree& tree, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) return;
     std::fprintf(file, kHeaderFormat, kVersionDate);
-    tree.ForEachPreOrder([file](const OidNode& node) {
+    // "name,oid" or "name,oid,aliases" per node, gathered into large writes.
+    std::string lines;
+    tree.ForEachPreOrder([&](const OidNode& node) {
         if (node.name.empty() || node.oidText.empty()) return;
+        lines += node.name;
+        lines += ',';
+        lines += node.oidText;
         if (!node.aliasList.empty()) {
-            std::fprintf(file, "%s,%s,%s\n", node.name.c_str(), node.oidText.c_str(),
-                         node.aliasList.c_str());
-        } else {
-            std::fprintf(file, "%s,%s\n", node.name.c_str(), node.oidText.c_str());
+            lines += ',';
+            lines += node.aliasList;
+        }
+        lines += '\n';
+        if (lines.size() >= 60000) {
+            std::fwrite(lines.data(), 1, lines.size(), file);
+            lines.clear();
         }
     });
+    std::fwrite(lines.data(), 1, lines.size(), file);
     std::fclose(file);
 }
 

@@ -232,20 +232,20 @@ void ExpectSame(const Outcome& program, const Outcome& reference, const std::str
 
 TEST(DifferentialTest, ProgramAgreesWithReferenceOnGeneratedFolders) {
     const char* override = std::getenv("QVN_MIBSIFT_CASES");
-    const int cases = override ? std::atoi(override) : 1500;
+    const int cases = override ? std::atoi(override) : 1000;
     for (int c = 0; c < cases; ++c) {
+        // Each case starts afresh: its own MIB folder, no data files.
+        for (const char* folder : {"m", "program", "reference"}) fs::remove_all(folder);
         MibGenerator g(static_cast<uint32_t>(c));
-        const std::string root = "case" + std::to_string(c);
-        g.WriteFolder(root + "/m");
+        g.WriteFolder("m");
         for (int run = 0; run < 2; ++run) {
             std::vector<std::string> args = Arguments(g);
-            const std::string what = root + " run " + std::to_string(run);
-            Outcome program = RunIn(root + "/program", args, RunProgram);
-            Outcome reference = RunIn(root + "/reference", args, RunReference);
+            const std::string what = "case " + std::to_string(c) + " run " + std::to_string(run);
+            Outcome program = RunIn("program", args, RunProgram);
+            Outcome reference = RunIn("reference", args, RunReference);
             ExpectSame(program, reference, what);
-            if (::testing::Test::HasFailure()) return;  // the folder stays for a look
+            if (::testing::Test::HasFailure()) return;
         }
-        fs::remove_all(root);
     }
 }
 

@@ -29,4 +29,12 @@ struct FoldedEqual {
     }
 };
 
+// A name with its folded hash computed once: a table keyed by it compares
+// hashes before texts and never hashes a text again while it probes.
+struct FoldedKey {
+    explicit FoldedKey(std::string_view text) : text(text), hash(FoldedHash{}(text)) {}
+    std::string_view text;  // the caller keeps the text alive while the key is used
+    size_t hash;
+};
+
 }  // namespace mibsift

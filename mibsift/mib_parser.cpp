@@ -245,7 +245,7 @@ int ParseMibFile(MibRun& mib, const std::string& path, OidTree& tree) {
 int ProcessImports(MibRun& mib, const char* statement, const std::string& importingPath,
                    OidTree& tree) {
     RunState& run = mib.state;
-    auto copy = std::make_unique<char[]>(kStatementSize);
+    auto copy = std::make_unique_for_overwrite<char[]>(kStatementSize);
     platform::CopyCut(copy.get(), kStatementSize, statement);
     std::replace(copy.get(), copy.get() + std::strlen(copy.get()), '\t', ' ');
     int result = 1;

@@ -173,14 +173,45 @@ void OidTree::ChildIndex::Grow() {
         if (slot.node) AddFirst(slot.parent, slot.number, slot.node);
 }
 
-template <class Index>
-void OidTree::Remember(Index& index, std::string_view key, OidNode* node) {
-    auto found = index.find(key);
-    if (found == index.end()) {
-        index.emplace(typename Index::key_type(key), node);
-    } else if (PrecedesInPreOrder(node, found->second)) {
-        found->second = node;
+OidNode* OidTree::NameIndex::Find(const FoldedKey& key) const {
+    if (slots.empty()) return nullptr;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (!slot.used) return nullptr;
+        if (slot.hash == key.hash && FoldedEqual{}(slot.text, key.text)) return slot.node;
     }
+}
+
+OidNode*& OidTree::NameIndex::Entry(const FoldedKey& key) {
+    if ((used + 1) * 2 > slots.size()) Grow();
+    const size_t mask = slots.size() - 1;
+    for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (!slot.used) {
+            slot = Slot{key.hash, key.text, nullptr, true};
+            ++used;
+            return slot.node;
+        }
+        if (slot.hash == key.hash && FoldedEqual{}(slot.text, key.text)) return slot.node;
+    }
+}
+
+void OidTree::NameIndex::Grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    const size_t mask = slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (!slot.used) continue;
+        size_t i = slot.hash & mask;
+        while (slots[i].used) i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+}
+
+void OidTree::Remember(NameIndex& index, std::string_view key, OidNode* node) {
+    OidNode*& entry = index.Entry(FoldedKey(key));
+    if (!entry || PrecedesInPreOrder(node, entry)) entry = node;
 }
 
 void OidTree::AddAlias(OidNode& node, std::string_view name) {
@@ -189,7 +220,9 @@ void OidTree::AddAlias(OidNode& node, std::string_view name) {
     // HasAlias matches the entries between ";", so index each of them.
     for (;;) {
         size_t semi = name.find(';');
-        Remember(firstAliased, name.substr(0, semi), &node);
+        std::string_view entry = name.substr(0, semi);
+        if (!firstAliased.Find(FoldedKey(entry))) entry = aliasKeys.emplace_back(entry);
+        Remember(firstAliased, entry, &node);
         if (semi == std::string_view::npos) break;
         name.remove_prefix(semi + 1);
     }
@@ -284,11 +317,10 @@ Ref<OidNode> OidTree::FindByOid(std::string_view oidText) const {
 }
 
 Ref<OidNode> OidTree::FindByName(std::string_view name) const {
-    auto named = firstNamed.find(name);
-    auto aliased = firstAliased.find(name);
-    OidNode* best = named == firstNamed.end() ? nullptr : named->second;
-    if (aliased != firstAliased.end() && (!best || PrecedesInPreOrder(aliased->second, best)))
-        best = aliased->second;
+    const FoldedKey key(name);
+    OidNode* best = firstNamed.Find(key);
+    OidNode* aliased = firstAliased.Find(key);
+    if (aliased && (!best || PrecedesInPreOrder(aliased, best))) best = aliased;
     if (!best) return {};
     best->AddRef();
     return Ref<OidNode>(best);

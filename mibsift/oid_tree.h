@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,8 +102,29 @@ private:
     void Append(OidNode* parent, OidNode* node);
     // Keeps `node` as the entry of `key` in `index` when it has none or
     // `node` comes first in pre-order.
-    template <class Index>
-    static void Remember(Index& index, std::string_view key, OidNode* node);
+    // Name (ignoring case) -> node, in an open addressing table that keeps
+    // each key's hash beside it: one probe sequence per lookup, no
+    // allocation per entry. Keys view texts the caller keeps alive.
+    class NameIndex {
+    public:
+        OidNode* Find(const FoldedKey& key) const;
+        // The node of `key`, created as none when the key is new.
+        OidNode*& Entry(const FoldedKey& key);
+
+    private:
+        struct Slot {
+            size_t hash = 0;
+            std::string_view text;
+            OidNode* node = nullptr;
+            bool used = false;
+        };
+        void Grow();
+        std::vector<Slot> slots;  // a power of two in size, at most half used
+        size_t used = 0;
+    };
+    // Keeps `node` as the entry of `key` when it has none or `node` comes
+    // first in pre-order. `key` must stay alive as long as the index.
+    static void Remember(NameIndex& index, std::string_view key, OidNode* node);
     // The first child of `parent` (the top level for none) whose number is
     // `number`, or none.
     OidNode* ChildNumbered(const OidNode* parent, int32_t number) const {
@@ -141,9 +162,10 @@ private:
     // candidates of FindByName. The pre-order of the nodes in a tree never
     // changes as nodes are added, so keeping the earlier node of each key
     // as nodes come is exact. Name keys view the nodes' own names; alias
-    // keys are copies, as alias lists grow.
-    std::unordered_map<std::string_view, OidNode*, FoldedHash, FoldedEqual> firstNamed;
-    std::unordered_map<std::string, OidNode*, FoldedHash, FoldedEqual> firstAliased;
+    // keys view copies kept in aliasKeys, as alias lists grow.
+    NameIndex firstNamed;
+    NameIndex firstAliased;
+    std::deque<std::string> aliasKeys;
     ChildIndex children;
     uint64_t nextSequence = 1;
 };

@@ -24,7 +24,7 @@ PieceReader::PieceReader(const std::string& path) {
     fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
     fd = opened;
     identity = {info.st_dev, info.st_ino};
-    block = std::make_unique<char[]>(kBlockSize);
+    block = std::make_unique_for_overwrite<char[]>(kBlockSize);
 }
 
 PieceReader::~PieceReader() { Close(); }
@@ -84,7 +84,7 @@ bool PieceReader::Next(char* piece) {
 
 size_t PieceReader::LastOccurrence(std::string_view needle) const {
     if (fd < 0 || needle.empty()) return kNowhere;
-    auto buffer = std::make_unique<char[]>(kBlockSize);
+    auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
     size_t last = kNowhere;
     size_t carried = 0;  // bytes kept from the previous block: a match may span blocks
     off_t position = 0;

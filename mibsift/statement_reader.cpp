@@ -35,9 +35,14 @@ bool HasCharIn(const char* text, size_t from, size_t to, char c) {
     return from < to && std::memchr(text + from, c, to - from) != nullptr;
 }
 
+size_t FindChar(const char* text, size_t from, size_t to, char c) {
+    const void* found = from < to ? std::memchr(text + from, c, to - from) : nullptr;
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text) : StatementText::kNone;
+}
+
 }  // namespace
 
-StatementText::StatementText() : text(std::make_unique<char[]>(kStatementSize)) { Clear(); }
+StatementText::StatementText() : text(std::make_unique_for_overwrite<char[]>(kStatementSize)) { Clear(); }
 
 void StatementText::Clear() {
     text[0] = '\0';
@@ -49,6 +54,7 @@ void StatementText::Forget() {
     quotes = 0;
     lastQuote = lastNonBlank = firstSemicolon = firstClose = kNone;
     firstAssign = firstDefinitions = firstBegin = kNone;
+    keywordsSearchedTo = 0;
     openAfterAssign = closeAfterAssign = false;
     tailAssign = kNone;
     tailClose = false;
@@ -82,31 +88,20 @@ bool StatementText::Append(const char* piece) {
 
 void StatementText::Learn(size_t from) {
     const char* t = text.get();
-    for (size_t i = from; i < length; ++i) {
-        switch (t[i]) {
-            case '"':
-                ++quotes;
-                lastQuote = i;
-                lastNonBlank = i;
-                break;
-            case ';':
-                if (firstSemicolon == kNone) firstSemicolon = i;
-                lastNonBlank = i;
-                break;
-            case '}':
-                if (firstClose == kNone) firstClose = i;
-                lastNonBlank = i;
-                break;
-            case ' ':
-            case '\t':
-            case '\n':
-                break;
-            default:
-                lastNonBlank = i;
+    for (const char* q = t + from; (q = static_cast<const char*>(std::memchr(q, '"', length - (q - t))));) {
+        ++quotes;
+        lastQuote = static_cast<size_t>(q - t);
+        ++q;
+    }
+    if (firstSemicolon == kNone) firstSemicolon = FindChar(t, from, length, ';');
+    if (firstClose == kNone) firstClose = FindChar(t, from, length, '}');
+    for (size_t i = length; i > from; --i) {
+        char c = t[i - 1];
+        if (c != ' ' && c != '\t' && c != '\n') {
+            lastNonBlank = i - 1;
+            break;
         }
     }
-    if (firstDefinitions == kNone) firstDefinitions = FindFrom(t, from, "DEFINITIONS", 11);
-    if (firstBegin == kNone) firstBegin = FindFrom(t, from, "BEGIN", 5);
     if (firstAssign == kNone) {
         firstAssign = FindFrom(t, from, "::=", 3);
         if (firstAssign != kNone) {
@@ -131,6 +126,13 @@ void StatementText::Learn(size_t from) {
     }
 }
 
+void StatementText::CatchUpKeywords() {
+    if (keywordsSearchedTo == length) return;
+    if (firstDefinitions == kNone) firstDefinitions = FindFrom(text.get(), keywordsSearchedTo, "DEFINITIONS", 11);
+    if (firstBegin == kNone) firstBegin = FindFrom(text.get(), keywordsSearchedTo, "BEGIN", 5);
+    keywordsSearchedTo = length;
+}
+
 bool StatementReader::Feed(char* raw) {
     char* piece = PreparePiece(raw);
     if (!statement.Empty()) {
@@ -148,8 +150,8 @@ bool StatementReader::Feed(char* raw) {
             statement.Clear();
         }
         // A module header.
-        if (statement.FirstDefinitions() != StatementText::kNone &&
-            statement.FirstAssign() != StatementText::kNone &&
+        if (statement.FirstAssign() != StatementText::kNone &&
+            statement.FirstDefinitions() != StatementText::kNone &&
             statement.FirstBegin() != StatementText::kNone) {
             if (!sink.ModuleHeader(statement)) return false;
             statement.Clear();

@@ -44,8 +44,10 @@ public:
     bool HasSemicolon() const { return firstSemicolon != kNone; }
     bool HasClose() const { return firstClose != kNone; }
     size_t FirstAssign() const { return firstAssign; }
-    size_t FirstDefinitions() const { return firstDefinitions; }
-    size_t FirstBegin() const { return firstBegin; }
+    // Looked for only when asked (most statements never are): the text
+    // since the last question is searched then.
+    size_t FirstDefinitions() { CatchUpKeywords(); return firstDefinitions; }
+    size_t FirstBegin() { CatchUpKeywords(); return firstBegin; }
     // A "{" / a "}" at or after the first "::=".
     bool HasOpenAfterAssign() const { return openAfterAssign; }
     bool HasCloseAfterAssign() const { return closeAfterAssign; }
@@ -60,6 +62,7 @@ private:
     void Forget();
     // Updates the facts for the text appended from offset `from` on.
     void Learn(size_t from);
+    void CatchUpKeywords();
 
     std::unique_ptr<char[]> text;  // kStatementSize bytes
     size_t length = 0;
@@ -71,6 +74,7 @@ private:
     size_t firstAssign = kNone;
     size_t firstDefinitions = kNone;
     size_t firstBegin = kNone;
+    size_t keywordsSearchedTo = 0;  // DEFINITIONS and BEGIN are known up to here
     bool openAfterAssign = false;
     bool closeAfterAssign = false;
     size_t tailAssign = kNone;  // first "::=" after the last quote
