@@ -1,6 +1,8 @@
-// The device spool. In memory each device's pieces form a chain through the
-// memory buffer; in the file each move writes one block per device, and the
-// device's blocks form a chain through their headers.
+// The device spool. Text is added to memory in the order it comes; when
+// memory is full, one sequential pass sorts it by device into a second
+// buffer (a counting sort: the sizes per device are known) and that buffer
+// goes to the file in one write, a block per device. Each device's blocks
+// form a chain through their headers.
 #include "statrpt/device_spool.h"
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 namespace {
 
 struct PieceHeader {
-    uint32_t next;  // 1 + offset of the device's next piece, 0 for none
+    uint32_t device;
     uint32_t size;
 };
 
@@ -30,31 +32,62 @@ void DeviceSpool::UseFile(std::FILE* spillFile) {
     fileEnd = 0;
 }
 
-void DeviceSpool::Append(uint32_t device, const char* text, size_t size) {
-    if (size == 0) return;
+char* DeviceSpool::Reserve(uint32_t device, size_t size) {
     if (size > kLargestPiece) size = kLargestPiece;
     if (!memory) memory.reset(new char[memorySize]);
     if (memoryUsed + sizeof(PieceHeader) + size > memorySize) MoveToFile();
     if (device >= devices.size()) devices.resize(device + 1);
-    Device& d = devices[device];
-    const uint32_t at = static_cast<uint32_t>(memoryUsed);
-    const PieceHeader header{0, static_cast<uint32_t>(size)};
-    std::memcpy(memory.get() + at, &header, sizeof header);
-    std::memcpy(memory.get() + at + sizeof header, text, size);
-    memoryUsed += sizeof header + size;
-    if (d.lastPiece != 0) {
-        const uint32_t link = at + 1;
-        std::memcpy(memory.get() + (d.lastPiece - 1) + offsetof(PieceHeader, next), &link, sizeof link);
-    } else {
-        d.firstPiece = at + 1;
-    }
-    d.lastPiece = at + 1;
-    d.memoryBytes += size;
+    reservedFor = device;
+    return memory.get() + memoryUsed + sizeof(PieceHeader);
 }
 
-bool DeviceSpool::WriteOut(const char* data, size_t size) {
-    if (std::fwrite(data, 1, size, file) != size) writeFailed = true;
-    return !writeFailed;
+void DeviceSpool::Commit(size_t used) {
+    if (used == 0) return;
+    if (used > kLargestPiece) used = kLargestPiece;
+    const PieceHeader header{reservedFor, static_cast<uint32_t>(used)};
+    std::memcpy(memory.get() + memoryUsed, &header, sizeof header);
+    memoryUsed += sizeof header + used;
+    devices[reservedFor].memoryBytes += used;
+    isGrouped = false;
+}
+
+void DeviceSpool::Append(uint32_t device, const char* text, size_t size) {
+    if (size == 0) return;
+    if (size > kLargestPiece) size = kLargestPiece;
+    std::memcpy(Reserve(device, size), text, size);
+    Commit(size);
+}
+
+size_t DeviceSpool::Group() {
+    size_t total = 0;
+    for (Device& d : devices) {
+        if (d.memoryBytes == 0) continue;
+        d.groupedAt = total + sizeof(BlockHeader);
+        const BlockHeader header{-1, d.memoryBytes};
+        total += sizeof header + d.memoryBytes;
+    }
+    if (total > groupedSize) {
+        grouped.reset(new char[total]);
+        groupedSize = total;
+    }
+    // Headers, then each piece behind the pieces of its device before it.
+    std::vector<uint64_t> fill(devices.size());
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const Device& d = devices[i];
+        if (d.memoryBytes == 0) continue;
+        const BlockHeader header{-1, d.memoryBytes};
+        std::memcpy(grouped.get() + d.groupedAt - sizeof header, &header, sizeof header);
+        fill[i] = d.groupedAt;
+    }
+    for (size_t at = 0; at < memoryUsed;) {
+        PieceHeader piece;
+        std::memcpy(&piece, memory.get() + at, sizeof piece);
+        std::memcpy(grouped.get() + fill[piece.device], memory.get() + at + sizeof piece, piece.size);
+        fill[piece.device] += piece.size;
+        at += sizeof piece + piece.size;
+    }
+    isGrouped = true;
+    return total;
 }
 
 void DeviceSpool::MoveToFile() {
@@ -62,45 +95,42 @@ void DeviceSpool::MoveToFile() {
         // Nowhere to put the text: it is dropped, and the spool says so.
         writeFailed = true;
     } else {
-        struct Link {
-            int64_t block;  // a block whose next-block field is to be set
-            int64_t next;
-        };
-        std::vector<Link> links;
-        std::fseek(file, fileEnd, SEEK_SET);
+        const size_t total = Group();
+        std::vector<std::pair<int64_t, int64_t>> links;  // block to patch, its next block
         for (Device& d : devices) {
             if (d.memoryBytes == 0) continue;
-            const BlockHeader header{-1, d.memoryBytes};
-            if (!WriteOut(reinterpret_cast<const char*>(&header), sizeof header)) break;
-            for (uint32_t piece = d.firstPiece; piece != 0;) {
-                PieceHeader ph;
-                std::memcpy(&ph, memory.get() + piece - 1, sizeof ph);
-                if (!WriteOut(memory.get() + piece - 1 + sizeof ph, ph.size)) break;
-                piece = ph.next;
-            }
+            const int64_t block = fileEnd + static_cast<int64_t>(d.groupedAt - sizeof(BlockHeader));
             if (d.lastBlock >= 0) {
-                links.push_back(Link{d.lastBlock, fileEnd});
+                links.emplace_back(d.lastBlock, block);
             } else {
-                d.firstBlock = fileEnd;
+                d.firstBlock = block;
             }
-            d.lastBlock = fileEnd;
-            fileEnd += static_cast<int64_t>(sizeof header + d.memoryBytes);
+            d.lastBlock = block;
         }
-        for (const Link& link : links) {
+        if (std::fseek(file, fileEnd, SEEK_SET) != 0 || std::fwrite(grouped.get(), 1, total, file) != total) {
+            writeFailed = true;
+        }
+        for (const auto& [block, next] : links) {
             if (writeFailed) break;
-            std::fseek(file, link.block + static_cast<int64_t>(offsetof(BlockHeader, next)), SEEK_SET);
-            WriteOut(reinterpret_cast<const char*>(&link.next), sizeof link.next);
+            if (std::fseek(file, block + static_cast<int64_t>(offsetof(BlockHeader, next)), SEEK_SET) != 0 ||
+                std::fwrite(&next, sizeof next, 1, file) != 1) {
+                writeFailed = true;
+            }
         }
         if (std::fflush(file) != 0) writeFailed = true;
+        fileEnd += static_cast<int64_t>(total);
     }
-    for (Device& d : devices) d = Device{d.firstBlock, d.lastBlock, 0, 0, 0};
+    for (Device& d : devices) d.memoryBytes = 0;
     memoryUsed = 0;
+    isGrouped = false;
 }
 
 bool DeviceSpool::ForEachPiece(uint32_t device, const std::function<void(const char*, size_t)>& each) {
     if (device >= devices.size()) return true;
+    if (!isGrouped) Group();
     const Device& d = devices[device];
     if (d.firstBlock >= 0) {
+        if (!file) return false;
         std::unique_ptr<char[]> chunk(new char[kReadChunk]);
         for (int64_t block = d.firstBlock; block >= 0;) {
             BlockHeader header;
@@ -116,11 +146,6 @@ bool DeviceSpool::ForEachPiece(uint32_t device, const std::function<void(const c
             block = header.next;
         }
     }
-    for (uint32_t piece = d.firstPiece; piece != 0;) {
-        PieceHeader ph;
-        std::memcpy(&ph, memory.get() + piece - 1, sizeof ph);
-        each(memory.get() + piece - 1 + sizeof ph, ph.size);
-        piece = ph.next;
-    }
+    if (d.memoryBytes > 0) each(grouped.get() + d.groupedAt, d.memoryBytes);
     return true;
 }

@@ -1,8 +1,9 @@
 // DeviceSpool: text gathered per device in one pass over a log and given
 // back device by device, each device's text in the order it was added. It
-// holds up to a fixed amount in memory; beyond that it moves the text, a
-// block per device, to a file (the run's temporary record file), so memory
-// never grows with the log, only the file does.
+// holds up to a fixed amount in memory (twice that while it sorts the text
+// by device); beyond that it moves the text, a block per device, to a file
+// (the run's temporary record file), so memory never grows with the log,
+// only the file does.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,11 @@ public:
     // Adds `size` bytes to the text of `device` (any number; devices need
     // not be announced). `size` is at most kLargestPiece.
     void Append(uint32_t device, const char* text, size_t size);
+    // The same in two steps, for text composed in place: room for `size`
+    // bytes (at most kLargestPiece) of `device`, valid until Commit, which
+    // adds the first `used` of them.
+    char* Reserve(uint32_t device, size_t size);
+    void Commit(size_t used);
 
     // True once moving text to the file failed: the spool's text is then
     // incomplete.
@@ -41,22 +47,27 @@ public:
     static constexpr size_t kLargestPiece = 4 * 1024;
 
 private:
-    // Text of one device: blocks in the file, then pieces in memory.
     struct Device {
         int64_t firstBlock = -1;    // file offset of the first block, -1 for none
         int64_t lastBlock = -1;
-        uint32_t firstPiece = 0;    // 1 + offset of the first piece in memory, 0 for none
-        uint32_t lastPiece = 0;
-        uint64_t memoryBytes = 0;   // text bytes of the pieces in memory
+        uint64_t memoryBytes = 0;   // text bytes in memory
+        uint64_t groupedAt = 0;     // offset of its text in `grouped` once grouped
     };
+    // Copies the memory's text into `grouped`, device by device, each
+    // device's text after a block header. Returns the bytes used.
+    size_t Group();
     void MoveToFile();
-    bool WriteOut(const char* data, size_t size);
 
-    // Pieces: next piece (1 + offset, 0 for none), size, text. Taken at the
-    // first piece, so an unused spool costs no memory.
+    // Text as added: device number, size, text; one after the other. Taken
+    // at the first piece, so an unused spool costs no memory.
     std::unique_ptr<char[]> memory;
     size_t memorySize;
     size_t memoryUsed = 0;
+    uint32_t reservedFor = 0;  // the device of the room Reserve gave
+    // The same text grouped by device, for the file or for reading back.
+    std::unique_ptr<char[]> grouped;
+    size_t groupedSize = 0;
+    bool isGrouped = false;  // `grouped` holds the memory's text
     std::vector<Device> devices;
     std::FILE* file = nullptr;
     int64_t fileEnd = 0;

@@ -199,6 +199,8 @@ int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
         AppendFailure(run, platform::Format("Failed to write temp file %s\n", run.tempPath.c_str()));
         return 1;
     }
+    // The temporary file takes large blocks: a large buffer spares calls.
+    std::setvbuf(temp, nullptr, _IOFBF, 1 << 20);
     tally.UseFile(temp);
 
     StatLineFilter filter(run, tally);

@@ -201,11 +201,9 @@ void StatTally::Add(const KeptLine& line) {
         ReadRecordNumbers(line, record);
         groupTallies[group]->weekday.Add(record, weekdays.Find(record.date, record.time));
         break;
-    case StatReportKind::exportLines: {
-        char text[kLargestRecord];
-        spool.Append(group, text, ExportText(line, text));
+    case StatReportKind::exportLines:
+        spool.Commit(ExportText(line, spool.Reserve(group, kLargestRecord)));
         break;
-    }
     }
 }
 
