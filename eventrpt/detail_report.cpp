@@ -60,10 +60,15 @@ DetailReportPass::DetailReportPass(const ReportRun& run, const struct tm& templ,
 }
 
 DetailReportPass::Group& DetailReportPass::GroupOf(std::string_view device) {
+    if (const uint32_t* recent = recentGroups.Find(device)) return groups[*recent];
     folded.assign(device);
     for (char& c : folded) c = platform::FoldCase(c);
     auto found = groupIndex.find(folded);
-    if (found != groupIndex.end()) return groups[found->second];
+    if (found != groupIndex.end()) {
+        recentGroups.Remember(device, found->second);
+        return groups[found->second];
+    }
+    recentGroups.Remember(device, static_cast<uint32_t>(groups.size()));
     // A group first seen now has had the records without a device so far.
     Group group = groups[0];
     group.stream = streams.Add();

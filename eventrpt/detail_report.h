@@ -69,6 +69,7 @@ private:
     std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> groupIndex;
     uint32_t sections[4];  // EXTERN, CNG, ACK, ACCESS lines
     std::string folded;    // scratch
+    RecentNames<uint32_t> recentGroups;  // exact name -> group
 };
 
 // Prints the report for the records of `records` to `out`. `templ` is the

@@ -37,7 +37,8 @@ bool TakeField(std::string_view& rest, std::string_view& field) {
     return true;
 }
 
-// The words that decide what a line's text makes, as bits of WordFinder::Find.
+// The words that decide what a line's text makes, as bits of
+// WordFinder::Find: those of the report's own map, and those of others.
 enum : uint32_t {
     kChanged = 1 << 0,
     kDeletedHost = 1 << 1,
@@ -47,16 +48,24 @@ enum : uint32_t {
     kSaved = 1 << 5,
     kWebServerStarted = 1 << 6,
     kLoaded = 1 << 7,
-    kAccessLockout = 1 << 8,
-    kCreatedMap = 1 << 9,
-    kAcknowledgedHost = 1 << 10,
+};
+enum : uint32_t {
+    kAccessLockout = 1 << 0,
+    kOtherChanged = 1 << 1,
+    kCreatedMap = 1 << 2,
+    kAcknowledgedHost = 1 << 3,
 };
 
-const WordFinder& Words() {
+const WordFinder& OwnMapWords() {
     static const WordFinder finder({"changed", "deleted host", "reset counters on map",
                                     "added host", "The console acknowledged all on map", "saved",
-                                    "Web server started", "loaded", "Access table lockout",
-                                    "created a new map", "acknowledged host"});
+                                    "Web server started", "loaded"});
+    return finder;
+}
+
+const WordFinder& OtherMapWords() {
+    static const WordFinder finder(
+        {"Access table lockout", "changed", "created a new map", "acknowledged host"});
     return finder;
 }
 
@@ -75,8 +84,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 // carriage return.
 std::string_view LineText(std::string_view piece) {
     piece = CutAtNul(piece);
-    for (size_t i = 0; i < piece.size(); ++i)
-        if (piece[i] == '\n' || piece[i] == '\r') return piece.substr(0, i);
+    for (char end : {'\n', '\r'}) {
+        const void* at = std::memchr(piece.data(), end, piece.size());
+        if (at) piece = piece.substr(0, static_cast<const char*>(at) - piece.data());
+    }
     return piece;
 }
 
@@ -153,14 +164,14 @@ void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest
     uint32_t found = 0;
     bool tabbed = TakeField(rest, kind);
     if (!tabbed) {
-        found = Words().Find(rest);
+        found = OwnMapWords().Find(rest);
         if (found & kLoaded) kind = "load";
     }
     if (EqualsNoCase(kind, "alert")) {
         OwnMapAlert(date, time, rest);
         return;
     }
-    if (tabbed) found = Words().Find(rest);
+    if (tabbed) found = OwnMapWords().Find(rest);
     if (found & (kChanged | kDeletedHost | kResetCounters | kAddedHost)) {
         MonitorRecord("CNG", date, time, rest);
         run.sawMapChange = true;
@@ -227,11 +238,11 @@ void LogNormaliser::OtherLine(int32_t date, int32_t time, std::string_view mapFi
         run.sawServiceRestart = true;
         return;
     }
-    uint32_t found = Words().Find(rest);
+    uint32_t found = OtherMapWords().Find(rest);
     if (found & kAccessLockout) {
         MonitorRecord("ACCESS", date, time, rest);
         run.sawAccessLockout = true;
-    } else if (found & (kChanged | kCreatedMap)) {
+    } else if (found & (kOtherChanged | kCreatedMap)) {
         MonitorRecord("CNG", date, time, rest);
         run.sawMapChange = true;
     } else if (found & kAcknowledgedHost) {

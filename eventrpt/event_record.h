@@ -109,6 +109,40 @@ private:
     std::vector<std::vector<uint32_t>> buckets;  // hash of the name -> indexes
 };
 
+// Remembers the answers of a lookup by exact device name in a small table,
+// so that the name of the record before is found again without folding
+// and hashing it in full. `Value` is what the lookup answered.
+template <typename Value>
+class RecentNames {
+public:
+    RecentNames() : slots(kSlots) {}
+    // The remembered answer for `name`, or null.
+    const Value* Find(std::string_view name) const {
+        const Slot& slot = slots[Hash(name)];
+        return slot.used && slot.name == name ? &slot.value : nullptr;
+    }
+    void Remember(std::string_view name, const Value& value) {
+        Slot& slot = slots[Hash(name)];
+        slot.used = true;
+        slot.name.assign(name);
+        slot.value = value;
+    }
+
+private:
+    static constexpr size_t kSlots = 4096;
+    struct Slot {
+        bool used = false;
+        std::string name;
+        Value value{};
+    };
+    static size_t Hash(std::string_view name) {
+        uint64_t hash = 14695981039346656037ull;
+        for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<size_t>(hash ^ (hash >> 29)) & (kSlots - 1);
+    }
+    std::vector<Slot> slots;
+};
+
 // The sorted entries the reports walk: score lines "%4ld!%s" in score mode
 // (scores from `scores`), the device names otherwise; sorted by SortLines
 // in the direction of sortAscending.

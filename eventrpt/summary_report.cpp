@@ -203,8 +203,14 @@ void SummaryReportPass::Record(std::string_view text) {
     RecordFields r;
     SplitRecord(text, r);
     if (!owner.empty()) {
+        if (const auto* recent = recentDevices.Find(owner)) {
+            Process(groups[recent->first], r, recent->second, false);
+            return;
+        }
         Group& group = GroupOf(owner);
         uint32_t device = DeviceOf(group, owner);
+        recentDevices.Remember(owner,
+                               {static_cast<uint32_t>(&group - groups.data()), device});
         Process(group, r, device, false);
         return;
     }

@@ -88,6 +88,8 @@ private:
     std::vector<Group> groups;
     std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> groupIndex;
     std::string folded;  // scratch
+    // exact name -> its group and device
+    RecentNames<std::pair<uint32_t, uint32_t>> recentDevices;
 };
 
 // Prints the summary for the records of `records` to `out`; `templ` as for

@@ -5,7 +5,7 @@
 #include <cstring>
 
 WordFinder::WordFinder(const std::vector<std::string>& words)
-    : words(words), shortest(SIZE_MAX), shift(1 << 16), candidates(1 << 16) {
+    : words(words), shortest(SIZE_MAX), shift(1 << 12), candidates(1 << 12) {
     for (const std::string& word : words) shortest = std::min(shortest, word.size());
     size_t longestShift = shortest - 1;
     std::fill(shift.begin(), shift.end(), static_cast<uint8_t>(std::min<size_t>(longestShift, 255)));

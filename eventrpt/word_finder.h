@@ -19,7 +19,9 @@ public:
     uint32_t Find(std::string_view text) const;
 
 private:
-    static unsigned Pair(unsigned char a, unsigned char b) { return (a << 8) | b; }
+    // Pairs are hashed into a small table that stays in the first-level
+    // cache; pairs that share a slot share the smaller slide.
+    static unsigned Pair(unsigned char a, unsigned char b) { return ((a << 5) ^ b) & 0xfff; }
 
     std::vector<std::string> words;
     size_t shortest;
