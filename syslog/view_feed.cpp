@@ -30,13 +30,14 @@ void ViewFeed::Add(std::string text, size_t lines) {
 ViewFeed::Taken ViewFeed::Take() {
     std::deque<Chunk> taken;
     Taken result;
+    size_t lines = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
         taken.swap(chunks);
         result.skipped = std::exchange(skipped, 0);
-        held = 0;
+        lines = std::exchange(held, 0);
     }
-    result.lines.reserve(lineLimit);
+    result.lines.reserve(lines);
     for (Chunk& chunk : taken) {
         result.texts.push_back(std::move(chunk.text));
         std::string_view text = result.texts.back();
