@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "eventrpt/event_record.h"
 #include "eventrpt/line_format.h"
 #include "eventrpt/record_source.h"
 #include "eventrpt/word_finder.h"
@@ -116,6 +117,14 @@ std::string AsOfStamp(const std::string& endText, const std::string& todayText,
 
 LogNormaliser::LogNormaliser(ReportRun& run, RecordSink& sink) : run(run), sink(sink) {}
 
+void LogNormaliser::Register(std::string_view device) {
+    // A name once registered (or found in the index) stays so: the index
+    // only grows.
+    if (registered.Find(device)) return;
+    RegisterDevice(run, device);
+    registered.Remember(device, true);
+}
+
 void LogNormaliser::MonitorRecord(const char* word, int32_t date, int32_t time,
                                   std::string_view text) {
     record.assign(word);
@@ -156,7 +165,7 @@ void LogNormaliser::OwnMapAlert(int32_t date, int32_t time, std::string_view res
     record.push_back('\t');
     record.append(rest);
     sink.Record(record);
-    RegisterDevice(run, device);
+    Register(device);
 }
 
 void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest) {
@@ -220,7 +229,7 @@ void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest
             sink.Record(record);
         }
     }
-    RegisterDevice(run, device);
+    Register(device);
 }
 
 void LogNormaliser::OtherLine(int32_t date, int32_t time, std::string_view mapField,
@@ -256,7 +265,7 @@ void LogNormaliser::Piece(std::string_view piece) {
     std::string_view field;
     // A piece without a tab after its date carries no date: it changes nothing.
     if (!TakeField(rest, field)) return;
-    int32_t date = platform::AtoLN(field.data(), field.size());
+    int32_t date = LeadingNumber(field);
 
     if (run.startFilterActive && date < run.startDate) return;
     run.startFilterActive = false;
@@ -270,7 +279,7 @@ void LogNormaliser::Piece(std::string_view piece) {
 
     field = {};
     TakeField(rest, field);
-    int32_t time = platform::AtoLN(field.data(), field.size() < 4 ? field.size() : 4);
+    int32_t time = LeadingNumber(field.substr(0, 4));
     std::string_view mapField;
     TakeField(rest, mapField);
     if (EqualsNoCase(mapField, run.mapName)) {

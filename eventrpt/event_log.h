@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "eventrpt/event_record.h"
 #include "eventrpt/record_sink.h"
 #include "eventrpt/report_run.h"
 
@@ -43,10 +44,13 @@ private:
     void OwnMapAlert(int32_t date, int32_t time, std::string_view rest);
     void OtherLine(int32_t date, int32_t time, std::string_view mapField, std::string_view rest);
     void MonitorRecord(const char* word, int32_t date, int32_t time, std::string_view text);
+    // RegisterDevice, skipped for the names registered lately.
+    void Register(std::string_view device);
 
     ReportRun& run;
     RecordSink& sink;
     std::string record;  // the record being built
+    RecentNames<bool> registered;
 };
 
 // Reads the event log at `path` once and hands every record to `sink`.

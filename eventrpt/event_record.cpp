@@ -119,9 +119,9 @@ bool SplitRecord(std::string_view text, RecordFields& record) {
     };
     std::string_view number;
     next(number);
-    record.date = platform::AtoLN(number.data(), number.size());
+    record.date = LeadingNumber(number);
     next(number);
-    record.time = platform::AtoLN(number.data(), number.size());
+    record.time = LeadingNumber(number);
     next(record.name);
     record.hasMoreText = next(record.fifth);
     record.moreText = record.hasMoreText ? text.substr(at) : std::string_view();

@@ -14,6 +14,7 @@
 
 #include "eventrpt/record_source.h"
 #include "eventrpt/report_run.h"
+#include "platform/text.h"
 
 // One record as the reports see it. Missing fields are empty (numbers 0).
 struct EventRecord {
@@ -70,6 +71,20 @@ struct RecordFields {
 
 // ParseRecord without copies. False when the text has no tab.
 bool SplitRecord(std::string_view text, RecordFields& record);
+
+// platform::AtoLN over a view, with a short cut for the usual field of
+// nothing but up to nine digits.
+inline int32_t LeadingNumber(std::string_view text) {
+    if (!text.empty() && text.size() <= 9) {
+        int32_t value = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9') return platform::AtoLN(text.data(), text.size());
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+    return platform::AtoLN(text.data(), text.size());
+}
 
 // MissedPolls over a view (the number is read up to the view's end).
 std::optional<int32_t> MissedPolls(std::string_view text);
