@@ -10,13 +10,20 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "mibsift/driver.h"
+#include "mibsift/mib_parser.h"
+#include "mibsift/piece_reader.h"
+#include "mibsift/statement_reader.h"
 #include "mibsift/testing/reference_driver.h"
+#include "mibsift/testing/reference_mib_parser.h"
+#include "mibsift/testing/reference_oid_tree.h"
+#include "mibsift/testing/reference_piece_reader.h"
 #include "testsupport/test_environment.h"
 
 namespace mibsift {
@@ -73,7 +80,8 @@ public:
             "plain words", "", "has -- dashes inside", "a ::= { alpha 1 } inside text",
             "two\n   lines of\n   text", "mentions TRAP-TYPE and OBJECT IDENTIFIER",
             "ends with a brace }", "one \" stray quote", "SYNTAX inside", "tab\there",
-            "\n\n   empty lines inside\n\n", "NOTIFICATION-TYPE ::= { acmeTraps 9 }"};
+            "\n\n   empty lines inside\n\n", "NOTIFICATION-TYPE ::= { acmeTraps 9 }",
+            "Q-MIB DEFINITIONS ::= BEGIN inside a text", "a BEGIN late in the file"};
         std::string text = Any(texts);
         if (Chance(3)) text += std::string(400 + Pick(500), 'x');  // longer than a piece
         return "\"" + text + "\"";
@@ -245,6 +253,135 @@ TEST(DifferentialTest, ProgramAgreesWithReferenceOnGeneratedFolders) {
             Outcome reference = RunIn("reference", args, RunReference);
             ExpectSame(program, reference, what);
             if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// The same insertions into both trees: same messages, same tree in
+// pre-order, same answers to lookups by name and by OID. Wide levels (as
+// under enterprises), OIDs whose parent is missing (nodes hung under a
+// distant ancestor), case variants and aliases.
+TEST(DifferentialTest, TreeAgreesWithReferenceTree) {
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+        std::string out, referenceOut;
+        RunState run, referenceRun;
+        run.capture = &out;
+        referenceRun.capture = &referenceOut;
+        run.outputLevel = referenceRun.outputLevel = 1543;
+        Ref<OidTree> tree(CreateOidTree(run));
+        Ref<reference::OidTree> referenceTree(reference::CreateOidTree(referenceRun));
+        static const char* const names[] = {"a", "A", "b", "c", "d;e", "E", "mib", "MIB-2", "iso", ""};
+        auto name = [&] { return std::string(names[pick(std::size(names))]) + (pick(3) ? std::to_string(pick(40)) : ""); };
+        auto oid = [&] {
+            static const char* const stems[] = {"1.3.6.1.4.1", "1.3.6.1.2.1", "1", "0", "1.3.6.1.4.1.9.9", "2.5"};
+            std::string text = stems[pick(std::size(stems))];
+            for (size_t depth = pick(4); depth > 0; --depth) text += "." + std::to_string(pick(depth == 1 ? 300 : 4));
+            return text;
+        };
+        for (int i = 0; i < 400; ++i) {
+            std::string n = name(), o = oid();
+            tree->AddOid(n, o);
+            referenceTree->AddOid(n, o);
+        }
+        ASSERT_EQ(out, referenceOut) << "seed " << seed;
+        std::string dump, referenceDump;
+        tree->ForEachPreOrder([&](const OidNode& node) { dump += node.name + "," + node.oidText + "," + node.aliasList + "\n"; });
+        referenceTree->ForEachPreOrder(
+            [&](const reference::OidNode& node) { referenceDump += node.name + "," + node.oidText + "," + node.aliasList + "\n"; });
+        ASSERT_EQ(dump, referenceDump) << "seed " << seed;
+        for (int i = 0; i < 300; ++i) {
+            std::string n = name(), o = oid();
+            EXPECT_EQ(tree->LookupOid(n), referenceTree->LookupOid(n)) << "seed " << seed << " name " << n;
+            Ref<OidNode> found = tree->FindByName(n);
+            Ref<reference::OidNode> referenceFound = referenceTree->FindByName(n);
+            ASSERT_EQ(bool(found), bool(referenceFound)) << n;
+            if (found) {
+                EXPECT_EQ(found->name, referenceFound->name) << "seed " << seed << " name " << n;
+            }
+            Ref<OidNode> byOid = tree->FindByOid(o);
+            Ref<reference::OidNode> referenceByOid = referenceTree->FindByOid(o);
+            ASSERT_EQ(bool(byOid), bool(referenceByOid)) << "seed " << seed << " oid " << o;
+            if (byOid) {
+                EXPECT_EQ(byOid->name + byOid->oidText, referenceByOid->name + referenceByOid->oidText) << o;
+            }
+        }
+    }
+}
+
+// Random bytes, dense in carriage returns, line feeds and NULs, in lines
+// around the piece length: the block reader cuts the same pieces.
+TEST(DifferentialTest, PieceReaderAgreesWithReference) {
+    for (uint32_t seed = 0; seed < 60; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+        std::string bytes;
+        while (bytes.size() < 200000) {
+            size_t line = pick(4) ? 505 + pick(10) : pick(1200);
+            for (size_t i = 0; i < line; ++i) {
+                static const char kinds[] = {'x', 'x', 'x', 'x', '\r', '\n', '\0', ' '};
+                bytes += pick(50) ? 'x' : kinds[pick(sizeof kinds)];
+            }
+            bytes += pick(2) ? "\r\n" : "\n";
+        }
+        if (seed % 2) bytes.pop_back();  // sometimes no line end at the end, or a lone CR
+        WriteFile("pieces.txt", bytes);
+        PieceReader reader("pieces.txt");
+        reference::PieceReader referenceReader("pieces.txt");
+        char piece[kPieceSize], referencePiece[reference::kPieceSize];
+        for (int n = 0;; ++n) {
+            bool more = reader.Next(piece);
+            ASSERT_EQ(more, referenceReader.Next(referencePiece)) << "seed " << seed << " piece " << n;
+            if (!more) break;
+            ASSERT_EQ(std::string(piece, std::strlen(piece)), std::string(referencePiece)) << "seed " << seed << " piece " << n;
+        }
+    }
+}
+
+// The facts the statement text keeps as pieces come, against the same
+// questions asked of the whole text.
+TEST(DifferentialTest, StatementFactsAgreeWithTheWholeText) {
+    static const char* const pieces[] = {"x", "::=", ":", ":=", "{", "}", "\"", "a \" b", "DEFINITIONS", "DEFIN",
+                                         "ITIONS", "BEGIN", "BEG", "IN", ";", "IMPORTS", "SYNTAX", "  ", "::= { a 1 }",
+                                         "\"t ::= { x }\""};
+    for (uint32_t seed = 0; seed < 3000; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+        StatementText statement;
+        for (int step = 0; step < 40; ++step) {
+            if (pick(30) == 0) {
+                statement.Text()[pick(statement.Length() + 1)] = '\0';  // cut in place, as handlers do
+                statement.Rescan();
+            } else {
+                std::string piece;
+                for (size_t n = 1 + pick(3); n > 0; --n) piece += pieces[pick(std::size(pieces))];
+                if (pick(200) == 0) piece.assign(500, 'w');
+                statement.Append(piece.c_str());
+            }
+            const std::string text = statement.Text();
+            const std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + text;
+            ASSERT_EQ(statement.Length(), text.size()) << what;
+            ASSERT_EQ(statement.HasUnbalancedQuote(), HasUnbalancedQuote(text.c_str())) << what;
+            size_t assign = text.find("::=");
+            ASSERT_EQ(statement.FirstAssign(), assign == std::string::npos ? StatementText::kNone : assign) << what;
+            ASSERT_EQ(statement.FirstDefinitions() != StatementText::kNone, text.find("DEFINITIONS") != std::string::npos) << what;
+            size_t begin = text.find("BEGIN");
+            ASSERT_EQ(statement.FirstBegin(), begin == std::string::npos ? StatementText::kNone : begin) << what;
+            ASSERT_EQ(statement.HasSemicolon(), text.find(';') != std::string::npos) << what;
+            ASSERT_EQ(statement.HasClose(), text.find('}') != std::string::npos) << what;
+            if (assign != std::string::npos) {
+                ASSERT_EQ(statement.HasOpenAfterAssign(), text.find('{', assign) != std::string::npos) << what;
+                ASSERT_EQ(statement.HasCloseAfterAssign(), text.find('}', assign) != std::string::npos) << what;
+                ASSERT_EQ(statement.HasTextAfterAssign(), text.find_first_not_of(" \t\n", assign + 3) != std::string::npos) << what;
+            }
+            size_t quote = text.rfind('"');
+            if (quote != std::string::npos) {
+                size_t tailAssign = text.find("::=", quote);
+                ASSERT_EQ(statement.TailHasAssignAndClose(),
+                          tailAssign != std::string::npos && text.find('}', tailAssign) != std::string::npos) << what;
+            }
+            if (statement.Length() > 15000) statement.Clear();
         }
     }
 }
