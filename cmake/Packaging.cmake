@@ -13,12 +13,13 @@
 #                          the help file; the job file, perfgraph.out and
 #                          exports (web/) are written here
 #
-# The programs look for the system hive in /etc/quorvane whatever the
-# prefix, so the state folders are fixed FHS places too. The hive, the
-# group and the writable folders are made by the package's postinst.
+# The hive, the group and the writable folders are made by the package's
+# postinst, which knows the /usr layout only.
 include(GNUInstallDirs)
 
-set(QVN_STATE_DIR /var/lib/quorvane)
+# /var/lib/quorvane for the prefix /usr; <prefix>/var/lib/quorvane for a
+# private installation, which then needs no root.
+set(QVN_STATE_DIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/lib/quorvane)
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(QVN_UNIT_INSTALL_DIR /lib/systemd/system)
 else()
