@@ -115,10 +115,7 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     if (size > 0 && piece[size - 1] == '\n') --size;
     const char* end = piece + size;
     const char* tabs[4] = {nullptr, nullptr, nullptr, nullptr};
-    const int found = FindTabs(piece, end, tabs);
-    if (found == 4) {
-        if (const char* cr = FindByte(tabs[3], end, '\r')) end = cr;
-    }
+    FindTabs(piece, end, tabs);
 
     const char* tab1 = tabs[0];
     if (!tab1) return 0;
@@ -181,7 +178,10 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     line.nameSize = deviceSize;
     line.date = date;
     line.time = ReadTime(timeField, timeSize);
+    // The rest of the line runs to the end of the line or a carriage
+    // return after the fourth tab.
     line.rest = tab4 + 1;
+    if (const char* cr = FindByte(line.rest, end, '\r')) end = cr;
     line.restSize = static_cast<size_t>(end - line.rest);
     kept = true;
     return 0;

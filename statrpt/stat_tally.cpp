@@ -180,8 +180,16 @@ void StatTally::CloseFile() {
 }
 
 void StatTally::AddDevice(const std::string& name) {
-    auto [found, added] = groups.emplace(platform::FoldCase(name), static_cast<uint32_t>(groupTallies.size()));
-    if (added) groupTallies.push_back(std::make_unique<Group>());
+    auto [found, added] = groups.emplace(platform::FoldCase(name), static_cast<uint32_t>(groupCount));
+    if (added) {
+        ++groupCount;
+        if (kind == StatReportKind::daily) {
+            daily.emplace_back();
+            dailyClosing.emplace_back();
+            dailyFinished.push_back(false);
+        }
+        if (kind == StatReportKind::weekday) weekday.emplace_back();
+    }
     deviceGroups.push_back(found->second);
 }
 
@@ -193,13 +201,13 @@ void StatTally::Add(const KeptLine& line) {
     case StatReportKind::none: break;
     case StatReportKind::daily: {
         ReadRecordNumbers(line, record);
-        const std::string dayLine = groupTallies[group]->daily.Add(record);
+        const std::string dayLine = daily[group].Add(record);
         if (!dayLine.empty()) spool.Append(group, dayLine.data(), dayLine.size());
         break;
     }
     case StatReportKind::weekday:
         ReadRecordNumbers(line, record);
-        groupTallies[group]->weekday.Add(record, weekdays.Find(record.date, record.time));
+        weekday[group].Add(record, weekdays.Find(record.date, record.time));
         break;
     case StatReportKind::exportLines:
         spool.Commit(ExportText(line, spool.Reserve(group, kLargestRecord)));
@@ -208,17 +216,16 @@ void StatTally::Add(const KeptLine& line) {
 }
 
 bool StatTally::WriteDailyLines(uint32_t group, std::FILE* out) {
-    Group& tally = *groupTallies[group];
-    if (!tally.finished) {
-        tally.closing = tally.daily.Finish();
-        tally.finished = true;
+    if (!dailyFinished[group]) {
+        dailyClosing[group] = daily[group].Finish();
+        dailyFinished[group] = true;
     }
     const bool read = spool.ForEachPiece(group, [&](const char* text, size_t size) { std::fwrite(text, 1, size, out); });
-    if (read) std::fputs(tally.closing.c_str(), out);
+    if (read) std::fputs(dailyClosing[group].c_str(), out);
     return read;
 }
 
-std::string StatTally::WeekdayLines(uint32_t group) { return groupTallies[group]->weekday.Finish(); }
+std::string StatTally::WeekdayLines(uint32_t group) { return weekday[group].Finish(); }
 
 bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
     return spool.ForEachPiece(group, [&](const char* text, size_t size) { std::fwrite(text, 1, size, out); });

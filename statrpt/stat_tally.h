@@ -100,19 +100,18 @@ public:
     static constexpr size_t kDefaultMemory = 16 << 20;
 
 private:
-    struct Group {
-        DailyDeviceReport daily;
-        WeekdayDeviceReport weekday;
-        bool finished = false;
-        std::string closing;  // the daily report's closing lines once finished
-    };
 
     StatReportKind kind;
     DeviceSpool spool;
     std::FILE* file = nullptr;
     std::vector<uint32_t> deviceGroups;               // by device number
     std::unordered_map<std::string, uint32_t> groups;  // case-folded name to group
-    std::vector<std::unique_ptr<Group>> groupTallies;
+    size_t groupCount = 0;
+    // The running figures of each group, for the report of `kind` only.
+    std::vector<DailyDeviceReport> daily;
+    std::vector<WeekdayDeviceReport> weekday;
+    std::vector<std::string> dailyClosing;  // the closing lines, once made
+    std::vector<bool> dailyFinished;
     WeekdayCache weekdays;
     StatRecord record;  // the record being added, kept to spare allocations
 };
