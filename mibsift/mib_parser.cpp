@@ -94,6 +94,13 @@ const char* AssignmentPosition(const char* text) {
     return std::strstr(text, "::=");
 }
 
+const char* FindBeforeQuote(const char* text, const char* keyword) {
+    const char* found = std::strstr(text, keyword);
+    if (!found) return nullptr;
+    const char* quote = std::strchr(text, '"');
+    return !quote || found + std::strlen(keyword) <= quote ? found : nullptr;
+}
+
 std::string OpenModuleBaseName(const std::string& path) {
     std::string base = path.substr(0, path.find('.'));
     size_t slash = base.rfind('/');
@@ -287,7 +294,7 @@ int ProcessImports(MibRun& mib, const char* statement, const std::string& import
 int HandleStatement(MibRun& mib, char* statement, OidTree& tree) {
     RunState& run = mib.state;
     if (run.outputLevel & kLevelLines) run.Print("# LINE> %s\n", statement);
-    if (std::strstr(statement, "TRAP-TYPE") || std::strstr(statement, "NOTIFICATION-TYPE")) {
+    if (FindBeforeQuote(statement, "TRAP-TYPE") || FindBeforeQuote(statement, "NOTIFICATION-TYPE")) {
         const char* assign = AssignmentPosition(statement);
         if (!assign) return 0;
         int32_t number = platform::AtoL(SkipAssignment(assign));
@@ -375,7 +382,10 @@ int HandleTrapDefinition(MibRun& mib, const char* statement, int32_t number) {
     text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size()
                                                                    : text.find_first_not_of(' '));
     std::string name, enterprise;
-    size_t trapType = text.find("TRAP-TYPE");
+    // The macro is looked for before the first quote only: a DESCRIPTION
+    // may name it.
+    const std::string_view head = std::string_view(text).substr(0, text.find('"'));
+    size_t trapType = head.find("TRAP-TYPE");
     if (trapType != std::string::npos) {
         name = text.substr(0, trapType);
         while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -387,7 +397,7 @@ int HandleTrapDefinition(MibRun& mib, const char* statement, int32_t number) {
         if (start == std::string::npos) start = text.size();
         enterprise = text.substr(start, text.find(' ', start) - start);
         if (!enterprise.empty() && enterprise[0] == '{') return 0;
-    } else if (text.find("NOTIFICATION-TYPE") != std::string::npos) {
+    } else if (head.find("NOTIFICATION-TYPE") != std::string_view::npos) {
         size_t space = text.find(' ');
         name = text.substr(0, space);
         size_t assign = text.find("::=", space == std::string::npos ? text.size() : space);

@@ -51,6 +51,10 @@ bool HasUnbalancedQuote(const char* text);
 // The position inside the last "::=" (its second ":") when the text's last
 // ":" belongs to one, otherwise the first "::="; none without "::=".
 const char* AssignmentPosition(const char* text);
+// The first `keyword` of the text when it lies wholly before the text's
+// first double quote (the quoted texts, such as a DESCRIPTION, may name
+// anything); none otherwise.
+const char* FindBeforeQuote(const char* text, const char* keyword);
 // The name under which a file being parsed is listed in OpenModules: the
 // path cut at its first ".", after its last "/".
 std::string OpenModuleBaseName(const std::string& path);

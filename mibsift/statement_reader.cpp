@@ -74,7 +74,10 @@ bool StatementText::Append(const char* piece) {
     size_t pieceLength = std::strlen(piece);
     bool overflow = length + pieceLength > kOverflowLimit;
     if (overflow) {
-        text[std::min(length, kOverflowKeep)] = '\0';
+        size_t kept = std::min(length, kOverflowKeep);
+        size_t dropped = std::count(text.get() + kept, text.get() + length, '"');
+        if (dropped % 2 != 0) text[kept++] = '"';
+        text[kept] = '\0';
         Rescan();
     }
     size_t from = length;
@@ -126,6 +129,44 @@ void StatementText::Learn(size_t from) {
     }
 }
 
+bool StatementText::HasBalancedBraces() const {
+    long depth = 0;
+    bool quoted = false;
+    for (const char* p = text.get(); *p; ++p) {
+        if (*p == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            depth += (*p == '{') - (*p == '}');
+        }
+    }
+    return depth == 0;
+}
+
+bool IsDefinitionHead(const char* piece) {
+    if (!(*piece >= 'a' && *piece <= 'z')) return false;
+    const char* p = piece + 1;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-') ++p;
+    if (*p != ' ') return false;
+    while (*p == ' ') ++p;
+    auto word = [](const char* at, const char* keyword) -> const char* {
+        size_t n = std::strlen(keyword);
+        if (std::strncmp(at, keyword, n) != 0 || (at[n] != '\0' && at[n] != ' ')) return nullptr;
+        return at + n;
+    };
+    static const char* const kMacros[] = {"OBJECT-TYPE", "OBJECT-IDENTITY", "MODULE-IDENTITY",
+                                          "NOTIFICATION-TYPE", "TRAP-TYPE", "OBJECT-GROUP",
+                                          "NOTIFICATION-GROUP", "MODULE-COMPLIANCE", "AGENT-CAPABILITIES"};
+    for (const char* macro : kMacros)
+        if (word(p, macro)) return true;
+    const char* after = word(p, "OBJECT");
+    if (!after) return false;
+    while (*after == ' ') ++after;
+    after = word(after, "IDENTIFIER");
+    if (!after) return false;
+    while (*after == ' ') ++after;
+    return *after == '\0' || std::strncmp(after, "::=", 3) == 0;
+}
+
 void StatementText::CatchUpKeywords() {
     if (keywordsSearchedTo == length) return;
     if (firstDefinitions == kNone) firstDefinitions = FindFrom(text.get(), keywordsSearchedTo, "DEFINITIONS", 11);
@@ -171,6 +212,11 @@ bool StatementReader::Feed(char* raw) {
     }
     while (IsBlank(*piece)) ++piece;
     if (!*piece) return true;
+    if (!statement.Empty() && !statement.StartsWith("IMPORTS") && !statement.HasUnbalancedQuote() &&
+        IsDefinitionHead(piece) && statement.HasBalancedBraces()) {
+        if (statement.HasTextAfterAssign()) sink.Complete(statement);
+        statement.Clear();
+    }
     if (statement.Append(piece)) sink.Overflow(statement);
 
     // "::=" with a "}" after it completes a statement, unless the "::=" is

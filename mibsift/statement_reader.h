@@ -31,8 +31,11 @@ public:
     bool Empty() const { return length == 0; }
     void Clear();
     // Appends the piece and one space. When piece and text together exceed
-    // 16,381 characters the text first keeps only its first 100; returns
-    // true when that happened.
+    // 16,381 characters the text first keeps only its first 100, and a
+    // double quote when the dropped text held an odd number of them (so
+    // that a cut inside a quoted text does not leave the text looking
+    // unbalanced and swallow every later statement); returns true when
+    // that happened.
     bool Append(const char* piece);
     // Brings the facts back in line after the text was changed in place
     // (for instance cut by a handler that works in place).
@@ -43,6 +46,8 @@ public:
     bool HasQuote() const { return quotes > 0; }
     bool HasSemicolon() const { return firstSemicolon != kNone; }
     bool HasClose() const { return firstClose != kNone; }
+    // As many "{" as "}" outside quoted texts (looked for when asked).
+    bool HasBalancedBraces() const;
     size_t FirstAssign() const { return firstAssign; }
     // Looked for only when asked (most statements never are): the text
     // since the last question is searched then.
@@ -100,7 +105,19 @@ public:
     virtual void Overflow(const StatementText& statement) = 0;
 };
 
-// Feeds pieces (as read, at most 511 characters) to a sink. The parser
+// True when the piece begins a definition: a name that starts with a
+// lower-case letter (as value names do, unlike clause keywords such as
+// SYNTAX), spaces, and one of the definition macros (OBJECT-TYPE,
+// OBJECT-IDENTITY, MODULE-IDENTITY, NOTIFICATION-TYPE, TRAP-TYPE,
+// OBJECT-GROUP, NOTIFICATION-GROUP, MODULE-COMPLIANCE, AGENT-CAPABILITIES)
+// or OBJECT IDENTIFIER followed by "::=" or the end of the piece.
+bool IsDefinitionHead(const char* piece);
+
+// Feeds pieces (as read, at most 511 characters) to a sink. A definition
+// head ends a pending statement whose quotes and braces are balanced (a
+// TEXTUAL-CONVENTION with no empty line after it, or the tail an empty
+// line inside one leaves): the pending text is handed on as complete when
+// its first "::=" is followed by text, else dropped. The parser
 // takes SYNTAX pieces and trims the start of the pending text; the
 // pre-pass does neither.
 class StatementReader {

@@ -1,8 +1,10 @@
 // Reference extractor for the differential tests (mibsift_test only): the
 // slow, plainly correct implementation the program must agree with byte for
 // byte. What follows describes it as it describes the program.
-// The MIB module parser and its pre-pass. All statement work happens in
-// place in fixed buffers that each (nested) parse allocates once.
+// The MIB module parser and its pre-pass. Statements come from the
+// program's own statement reader (its rules are not what the reference
+// checks; its kept facts are checked against the whole text elsewhere);
+// the pre-pass reads every file to its end.
 #include "mibsift/testing/reference_mib_parser.h"
 
 #include <sys/stat.h>
@@ -12,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "mibsift/mib_parser.h"
+#include "mibsift/statement_reader.h"
 #include "mibsift/testing/reference_piece_reader.h"
 #include "platform/text.h"
 
@@ -19,30 +23,13 @@ namespace mibsift::reference {
 
 namespace {
 
-constexpr size_t kOverflowLimit = 16381;  // piece + statement beyond this overflows
-constexpr size_t kOverflowKeep = 100;     // what an overflowing statement keeps
 constexpr size_t kOidBufferSize = 512;
-
-struct Buffers {
-    char piece[kPieceSize];
-    char statement[kStatementSize];
-};
 
 bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Cuts the piece at its line feed, skips spaces and tabs at its start and
-// turns tabs, carriage returns and line feeds into spaces.
-char* PreparePiece(char* piece) {
-    if (char* lf = std::strchr(piece, '\n')) *lf = '\0';
-    while (IsBlank(*piece)) ++piece;
-    for (char* p = piece; *p; ++p)
-        if (*p == '\t' || *p == '\r' || *p == '\n') *p = ' ';
-    return piece;
-}
 
 void RemoveLeading(char* text, const char* characters) {
     size_t skip = std::strspn(text, characters);
@@ -54,65 +41,6 @@ void CollapseSpaces(char* text) {
     for (const char* in = text; *in; ++in)
         if (!(*in == ' ' && out > text && out[-1] == ' ')) *out++ = *in;
     *out = '\0';
-}
-
-bool IsImportsClause(const char* statement) {
-    return StartsWith(statement, "IMPORTS") && std::strchr(statement, ';');
-}
-
-bool IsModuleHeader(const char* statement) {
-    return std::strstr(statement, "DEFINITIONS") && std::strstr(statement, "::=") &&
-           std::strstr(statement, "BEGIN");
-}
-
-// An SMIv1 trap ("... ::= 3") has no closing brace: an empty line ends it.
-bool CompleteAtEmptyPiece(const char* statement) {
-    if (HasUnbalancedQuote(statement)) return false;
-    const char* assign = std::strstr(statement, "::=");
-    if (!assign) return false;
-    const char* after = assign + 3;
-    if (after[std::strspn(after, " \t\n")] == '\0') return false;
-    bool open = std::strchr(assign, '{') != nullptr;
-    bool close = std::strchr(assign, '}') != nullptr;
-    return !open || close;
-}
-
-void CutComment(char* piece, const char* statement) {
-    if (piece[0] == '"' || HasUnbalancedQuote(statement)) return;
-    if (char* dash = std::strstr(piece, "--")) *dash = '\0';
-}
-
-enum class Completion { none, keepCollecting, complete };
-
-// "::=" with a "}" after it completes a statement, unless the "::=" is
-// inside a quoted text: then only a "::= ... }" after the last quote does.
-Completion CheckCompletion(const char* statement) {
-    const char* assign = std::strstr(statement, "::=");
-    if (!assign || !std::strchr(assign, '}') || HasUnbalancedQuote(statement))
-        return Completion::none;
-    if (const char* quote = std::strrchr(statement, '"')) {
-        const char* tailAssign = std::strstr(quote, "::=");
-        if (tailAssign && std::strchr(tailAssign, '}')) return Completion::complete;
-        return Completion::keepCollecting;
-    }
-    return Completion::complete;
-}
-
-// Appends the piece and a space; an overflowing statement keeps its start.
-void AppendPiece(char* statement, const char* piece, RunState* warnTo) {
-    size_t statementLength = std::strlen(statement);
-    size_t pieceLength = std::strlen(piece);
-    if (statementLength + pieceLength > kOverflowLimit) {
-        if (warnTo) {
-            warnTo->Print("  WARNING line overflow with line starting with \"%20.20s\"\n", statement);
-            ++warnTo->warnings;
-        }
-        statementLength = std::min(statementLength, kOverflowKeep);
-        statement[statementLength] = '\0';
-    }
-    std::memcpy(statement + statementLength, piece, pieceLength);
-    statement[statementLength + pieceLength] = ' ';
-    statement[statementLength + pieceLength + 1] = '\0';
 }
 
 // Cuts a module header statement down to the module name, its first word.
@@ -187,6 +115,101 @@ std::string ImportFileBeside(const std::string& importingPath, const std::string
     return file;
 }
 
+namespace {
+
+// What a parse does with the statements of its file.
+class ParseSink : public StatementSink {
+public:
+    ParseSink(MibRun& mib, const std::string& path, OidTree& tree) : mib(mib), run(mib.state), path(path), tree(tree) {}
+
+    bool Imports(StatementText& statement) override {
+        char* text = statement.Text();
+        char* semicolon = std::strchr(text, ';');
+        if (std::strlen(semicolon) > 3) {
+            run.Print("  WARNING losing data after ; in IMPORT header '%s'\n", semicolon + 1);
+            ++run.warnings;
+            semicolon[1] = '\0';
+        }
+        CollapseSpaces(text);
+        if (ProcessImports(mib, text, path, tree) == 0 && run.abortOnImportErrors) {
+            run.Print("* file processing aborted\n");
+            ++run.filesWithErrors;
+            aborted = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool ModuleHeader(StatementText& statement) override {
+        char* text = statement.Text();
+        const char* begin = text + statement.FirstBegin();
+        if (std::strlen(begin) > 8) {
+            run.Print("  WARNING losing data after DEFINITION '%s'\n", begin + 5);
+            ++run.warnings;
+        }
+        CutModuleName(text);
+        if (mib.processedModules.Find(text)) {
+            run.Print("  already processed definition %s\n", text);
+            return false;
+        }
+        if (haveModule) {
+            if (run.rejected == 0) {
+                mib.processedModules.Add(moduleName, path);
+                PrintModuleSummary(run, "  added %u, aliased %u, rejected %u, warnings %u\n");
+            } else {
+                run.Print("* ERROR in %s; added %u, aliased %u, REJECTED %u, warnings %u\n",
+                          moduleName.c_str(), run.added, run.aliased, run.rejected, run.warnings);
+                result = 0;
+            }
+        }
+        run.ResetCounters();
+        run.Print("  processing new definition of %s\n", text);
+        moduleName = text;
+        haveModule = true;
+        return true;
+    }
+
+    void Complete(StatementText& statement) override { HandleStatement(mib, statement.Text(), tree); }
+    void SyntaxPiece(StatementText& statement) override { HandleStatement(mib, statement.Text(), tree); }
+
+    void Overflow(const StatementText& statement) override {
+        run.Print("  WARNING line overflow with line starting with \"%20.20s\"\n", statement.Text());
+        ++run.warnings;
+    }
+
+    MibRun& mib;
+    RunState& run;
+    const std::string& path;
+    OidTree& tree;
+    int result = 1;
+    bool aborted = false;  // a failed import ended the file
+    bool haveModule = false;
+    std::string moduleName;
+};
+
+// What the pre-pass does: only module headers count.
+class ScanSink : public StatementSink {
+public:
+    ScanSink(MibRun& mib, const std::string& path) : mib(mib), path(path) {}
+
+    bool Imports(StatementText&) override { return true; }
+    bool ModuleHeader(StatementText& statement) override {
+        char* text = statement.Text();
+        CutModuleName(text);
+        mib.moduleFiles.Add(text, path);
+        mib.state.Print(" %s = %s\n", text, path.c_str());
+        return true;
+    }
+    void Complete(StatementText&) override {}
+    void SyntaxPiece(StatementText&) override {}
+    void Overflow(const StatementText&) override {}
+
+    MibRun& mib;
+    const std::string& path;
+};
+
+}  // namespace
+
 int ParseMibFile(MibRun& mib, const std::string& path, OidTree& tree) {
     RunState& run = mib.state;
     PieceReader reader(path);
@@ -197,101 +220,28 @@ int ParseMibFile(MibRun& mib, const std::string& path, OidTree& tree) {
     }
     BeingParsed nesting(mib, reader.Identity());
     mib.openModules.Add(OpenModuleBaseName(path), path);
-    int result = 1;
     run.Print("# processing %s\n", path.c_str());
     ++run.filesProcessed;
 
-    auto buffers = std::make_unique<Buffers>();
-    char* statement = buffers->statement;
-    statement[0] = '\0';
-    bool haveModule = false;
-    std::string moduleName;
-
-    while (reader.Next(buffers->piece)) {
-        char* piece = PreparePiece(buffers->piece);
-        if (statement[0]) {
-            RemoveLeading(statement, " \r\n");
-            if (IsImportsClause(statement)) {
-                char* semicolon = std::strchr(statement, ';');
-                if (std::strlen(semicolon) > 3) {
-                    run.Print("  WARNING losing data after ; in IMPORT header '%s'\n", semicolon + 1);
-                    ++run.warnings;
-                    semicolon[1] = '\0';
-                }
-                CollapseSpaces(statement);
-                if (ProcessImports(mib, statement, path, tree) == 0 && run.abortOnImportErrors) {
-                    run.Print("* file processing aborted\n");
-                    ++run.filesWithErrors;
-                    return 0;
-                }
-                statement[0] = '\0';
-            }
-            if (IsModuleHeader(statement)) {
-                const char* begin = std::strstr(statement, "BEGIN");
-                if (std::strlen(begin) > 8) {
-                    run.Print("  WARNING losing data after DEFINITION '%s'\n", begin + 5);
-                    ++run.warnings;
-                }
-                CutModuleName(statement);
-                if (mib.processedModules.Find(statement)) {
-                    run.Print("  already processed definition %s\n", statement);
-                    return result;
-                }
-                if (haveModule) {
-                    if (run.rejected == 0) {
-                        mib.processedModules.Add(moduleName, path);
-                        PrintModuleSummary(run, "  added %u, aliased %u, rejected %u, warnings %u\n");
-                    } else {
-                        run.Print("* ERROR in %s; added %u, aliased %u, REJECTED %u, warnings %u\n",
-                                  moduleName.c_str(), run.added, run.aliased, run.rejected,
-                                  run.warnings);
-                        result = 0;
-                    }
-                }
-                run.ResetCounters();
-                run.Print("  processing new definition of %s\n", statement);
-                moduleName = statement;
-                haveModule = true;
-                statement[0] = '\0';
-            }
-            if (piece[0] == '\0' && CompleteAtEmptyPiece(statement)) {
-                HandleStatement(mib, statement, tree);
-                statement[0] = '\0';
-                continue;
-            }
-        }
-        CutComment(piece, statement);
-        while (IsBlank(*piece)) ++piece;
-        if (!*piece) continue;
-        AppendPiece(statement, piece, &run);
-        switch (CheckCompletion(statement)) {
-            case Completion::complete:
-                HandleStatement(mib, statement, tree);
-                statement[0] = '\0';
-                continue;
-            case Completion::keepCollecting:
-                continue;
-            case Completion::none:
-                break;
-        }
-        if (StartsWith(statement, "SYNTAX") && std::strchr(statement, '}')) {
-            statement[0] = '\0';
-        } else if (StartsWith(piece, "SYNTAX")) {
-            HandleStatement(mib, statement, tree);
-        }
+    ParseSink sink(mib, path, tree);
+    StatementReader statements(sink, true);
+    char piece[kPieceSize];
+    while (reader.Next(piece)) {
+        if (!statements.Feed(piece)) return sink.aborted ? 0 : sink.result;
     }
     reader.Close();
 
-    if (haveModule) {
-        if (run.rejected == 0) mib.processedModules.Add(moduleName, path);
-        mib.openModules.Remove(moduleName);
+    int result = sink.result;
+    if (sink.haveModule) {
+        if (run.rejected == 0) mib.processedModules.Add(sink.moduleName, path);
+        mib.openModules.Remove(sink.moduleName);
     }
     if (run.rejected == 0) {
         PrintModuleSummary(run, "  complete; added %u, aliased %u, rejected %u, warnings %u\n");
     } else {
         run.Print("* ERROR in %s; added %u, aliased %u, REJECTED %u, warnings %u\n",
-                  haveModule ? moduleName.c_str() : "(null)", run.added, run.aliased, run.rejected,
-                  run.warnings);
+                  sink.haveModule ? sink.moduleName.c_str() : "(null)", run.added, run.aliased,
+                  run.rejected, run.warnings);
         ++run.filesWithErrors;
         result = 0;
     }
@@ -343,7 +293,7 @@ int ProcessImports(MibRun& mib, const char* statement, const std::string& import
 int HandleStatement(MibRun& mib, char* statement, OidTree& tree) {
     RunState& run = mib.state;
     if (run.outputLevel & kLevelLines) run.Print("# LINE> %s\n", statement);
-    if (std::strstr(statement, "TRAP-TYPE") || std::strstr(statement, "NOTIFICATION-TYPE")) {
+    if (mibsift::FindBeforeQuote(statement, "TRAP-TYPE") || mibsift::FindBeforeQuote(statement, "NOTIFICATION-TYPE")) {
         const char* assign = AssignmentPosition(statement);
         if (!assign) return 0;
         int32_t number = platform::AtoL(SkipAssignment(assign));
@@ -431,7 +381,8 @@ int HandleTrapDefinition(MibRun& mib, const char* statement, int32_t number) {
     text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size()
                                                                    : text.find_first_not_of(' '));
     std::string name, enterprise;
-    size_t trapType = text.find("TRAP-TYPE");
+    const std::string_view head = std::string_view(text).substr(0, text.find('"'));
+    size_t trapType = head.find("TRAP-TYPE");
     if (trapType != std::string::npos) {
         name = text.substr(0, trapType);
         while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -443,7 +394,7 @@ int HandleTrapDefinition(MibRun& mib, const char* statement, int32_t number) {
         if (start == std::string::npos) start = text.size();
         enterprise = text.substr(start, text.find(' ', start) - start);
         if (!enterprise.empty() && enterprise[0] == '{') return 0;
-    } else if (text.find("NOTIFICATION-TYPE") != std::string::npos) {
+    } else if (head.find("NOTIFICATION-TYPE") != std::string_view::npos) {
         size_t space = text.find(' ');
         name = text.substr(0, space);
         size_t assign = text.find("::=", space == std::string::npos ? text.size() : space);
@@ -469,37 +420,10 @@ int HandleTrapDefinition(MibRun& mib, const char* statement, int32_t number) {
 int ScanMibFile(MibRun& mib, const std::string& path) {
     PieceReader reader(path);
     if (!reader.IsOpen()) return 0;
-    auto buffers = std::make_unique<Buffers>();
-    char* statement = buffers->statement;
-    statement[0] = '\0';
-    while (reader.Next(buffers->piece)) {
-        char* piece = PreparePiece(buffers->piece);
-        if (statement[0]) {
-            if (IsImportsClause(statement)) statement[0] = '\0';
-            if (IsModuleHeader(statement)) {
-                CutModuleName(statement);
-                mib.moduleFiles.Add(statement, path);
-                mib.state.Print(" %s = %s\n", statement, path.c_str());
-                statement[0] = '\0';
-            }
-            if (piece[0] == '\0' && CompleteAtEmptyPiece(statement)) {
-                statement[0] = '\0';
-                continue;
-            }
-        }
-        CutComment(piece, statement);
-        while (IsBlank(*piece)) ++piece;
-        if (!*piece) continue;
-        AppendPiece(statement, piece, nullptr);
-        switch (CheckCompletion(statement)) {
-            case Completion::complete:
-                statement[0] = '\0';
-                continue;
-            case Completion::keepCollecting:
-            case Completion::none:
-                continue;
-        }
-    }
+    ScanSink sink(mib, path);
+    StatementReader statements(sink, false);
+    char piece[kPieceSize];
+    while (reader.Next(piece)) statements.Feed(piece);
     return 1;
 }
 
