@@ -45,8 +45,9 @@ TEST(StandardOptionsTest, HelpPrintsTheUsageAndTouchesNothing) {
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.name);
         // After other arguments too; mibsift would once have taken it for a mask.
-        for (std::vector<std::string> argv : {std::vector<std::string>{BinPath(program.name), "--help"},
-                                              {BinPath(program.name), "-p1", "--help"}}) {
+        using Args = std::vector<std::string>;
+        for (const Args& argv : {Args{BinPath(program.name), "--help"},
+                                 Args{BinPath(program.name), "-p1", "--help"}}) {
             RunResult result = testsupport::Run(argv, {}, {"DISPLAY=", "WAYLAND_DISPLAY="});
             EXPECT_EQ(result.exitCode, 0);
             EXPECT_NE(result.out.find(program.usageLine), std::string::npos) << result.out;
@@ -109,8 +110,8 @@ std::string Complete(const std::vector<std::string>& words) {
                                   "completion"};
     argv.insert(argv.end(), words.begin(), words.end());
     std::string path = std::string("PATH=") + std::getenv("QVN_BIN_DIR") + ":/usr/bin:/bin";
-    RunResult result = testsupport::Run(argv, {},
-                           {"QVN_COMPLETION=" + SourceDir() + "/packaging/completion/quorvane", path});
+    std::string script = "QVN_COMPLETION=" + SourceDir() + "/packaging/completion/quorvane";
+    RunResult result = testsupport::Run(argv, {}, {script, path});
     EXPECT_EQ(result.err, "");
     return result.out;
 }

@@ -31,7 +31,8 @@ TEST(StandardOptionTest, WholeArgumentsOnly) {
         std::string shown;
         for (const char* a : row.args) shown += std::string(a) + " ";
         SCOPED_TRACE(shown);
-        EXPECT_EQ(platform::FindStandardOption(static_cast<int>(argv.size()), argv.data()), row.expected);
+        int argc = static_cast<int>(argv.size());
+        EXPECT_EQ(platform::FindStandardOption(argc, argv.data()), row.expected);
     }
 }
 
