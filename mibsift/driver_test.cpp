@@ -185,6 +185,79 @@ TEST(MibSiftTest, OptionsAndMasks) {
     }
 }
 
+// SMIv2 shapes that used to swallow or misname definitions, each in a
+// module of its own: what mib.txt and traps.txt get.
+TEST(MibSiftTest, SmiV2ShapesKeepEveryDefinition) {
+    std::string enumeration;  // long enough to overflow the statement text
+    for (int i = 1; i <= 1200; ++i) enumeration += "        state" + std::to_string(i) + "(" + std::to_string(i) + "),\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<const char*> lines, absent;  // mib.txt lines; names that must not start a line
+        const char* traps;                       // traps.txt after its header
+        const char* output;                      // a text the output must hold
+    } cases[] = {
+        {"an overflow cut inside a quoted text does not swallow the rest of the file",
+         "OVERFLOW-MIB DEFINITIONS ::= BEGIN\n\n"
+         "BigState ::= TEXTUAL-CONVENTION\n    STATUS current\n    DESCRIPTION\n"
+         "        \"The state of a big machine, one of many states, listed one per line below, "
+         "as the vendor's enumerations of device models are.\"\n"
+         "    SYNTAX INTEGER {\n" + enumeration + "        stateLast(99999) }\n\n"
+         "overflowAfter OBJECT IDENTIFIER ::= { mib-2 201 }\n\n"
+         "overflowLink NOTIFICATION-TYPE\n    OBJECTS { overflowAfter }\n    STATUS current\n"
+         "    DESCRIPTION \"A link.\"\n    ::= { overflowAfter 7 }\n\nEND\n",
+         {"\noverflowAfter,1.3.6.1.2.1.201\n"}, {"BigState"}, "overflowLink,overflowAfter,6,7\n",
+         "  WARNING line overflow with line starting with \"BigState ::= TEXTUAL\"\n"
+         "  complete; added 2, aliased 0, rejected 0, warnings 1\n"},
+        {"a TEXTUAL-CONVENTION with no empty line after it",
+         "NOGAP-MIB DEFINITIONS ::= BEGIN\n\n"
+         "nogapRoot OBJECT IDENTIFIER ::= { mib-2 202 }\n"
+         "NogapLevel ::= TEXTUAL-CONVENTION\n    STATUS current\n    DESCRIPTION \"A level.\"\n"
+         "    SYNTAX INTEGER { low(1), high(2) }\n"
+         "nogapTable OBJECT IDENTIFIER ::= { nogapRoot 1 }\n"
+         "nogapLevel OBJECT-TYPE\n    SYNTAX NogapLevel\n    MAX-ACCESS read-only\n    STATUS current\n"
+         "    DESCRIPTION \"The level.\"\n    ::= { nogapTable 1 }\nEND\n",
+         {"\nnogapRoot,1.3.6.1.2.1.202\nnogapTable,1.3.6.1.2.1.202.1\nnogapLevel,1.3.6.1.2.1.202.1.1\n"},
+         {"NogapLevel"}, "", "  complete; added 6, aliased 0, rejected 0, warnings 0\n"},
+        {"an empty line inside a TEXTUAL-CONVENTION leaves a REFERENCE and SYNTAX tail",
+         "TAIL-MIB DEFINITIONS ::= BEGIN\n\n"
+         "tailRoot OBJECT IDENTIFIER ::= { mib-2 203 }\n\n"
+         "TailFlags ::= TEXTUAL-CONVENTION\n    STATUS current\n    DESCRIPTION \"Flags.\"\n\n"
+         "    REFERENCE \"A standard.\"\n    SYNTAX BITS {\n        up(0),\n        down(1)\n    }\n"
+         "-- the status group\n\n"
+         "tailStatus OBJECT IDENTIFIER\n    ::= { tailRoot 1 }\n\n"
+         "tailFlags OBJECT-TYPE\n    SYNTAX TailFlags\n    MAX-ACCESS read-only\n    STATUS current\n"
+         "    DESCRIPTION \"The flags.\"\n    ::= { tailStatus 1 }\n\nEND\n",
+         {"\ntailRoot,1.3.6.1.2.1.203\ntailStatus,1.3.6.1.2.1.203.1\ntailFlags,1.3.6.1.2.1.203.1.1\n"},
+         {"REFERENCE"}, "", "  complete; added 6, aliased 0, rejected 0, warnings 0\n"},
+        {"a DESCRIPTION that names a trap macro makes no trap",
+         "MACRO-MIB DEFINITIONS ::= BEGIN\n\n"
+         "macroRoot MODULE-IDENTITY\n    LAST-UPDATED \"200001010000Z\"\n    ORGANIZATION \"Us\"\n"
+         "    CONTACT-INFO \"Us\"\n    DESCRIPTION \"Sends a NOTIFICATION-TYPE now and then.\"\n"
+         "    ::= { mib-2 204 }\n\n"
+         "macroEvent OBJECT-TYPE\n    SYNTAX OBJECT IDENTIFIER\n    MAX-ACCESS read-only\n    STATUS current\n"
+         "    DESCRIPTION \"The NOTIFICATION-TYPE or TRAP-TYPE to send.\"\n    ::= { macroRoot 1 }\n\n"
+         "macroAlarm NOTIFICATION-TYPE\n    OBJECTS { macroEvent }\n    STATUS current\n"
+         "    DESCRIPTION \"Not an OBJECT-TYPE.\"\n    ::= { macroRoot 2 }\n\nEND\n",
+         {"\nmacroRoot,1.3.6.1.2.1.204\nmacroEvent,1.3.6.1.2.1.204.1\n"}, {"macroAlarm"},
+         "macroAlarm,macroRoot,6,2\n", "  complete; added 4, aliased 0, rejected 0, warnings 0\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"mib.txt", "traps.txt", "defs.txt"}) fs::remove(file);
+        const std::string path = "shape" + std::to_string(++n) + ".mib";
+        WriteFile(path, c.text);
+        RunResult r = Sift({path});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_TRUE(Contains(r.out, c.output)) << r.out;
+        const std::string mib = ReadFile("mib.txt");
+        for (const char* line : c.lines) EXPECT_TRUE(Contains(mib, line)) << line << "\n" << mib;
+        for (const char* name : c.absent) EXPECT_FALSE(Contains(mib, "\n" + std::string(name) + ",")) << name;
+        EXPECT_EQ(ReadFile("traps.txt"), std::string("# created by mibsift version 2-20000913\n") + c.traps);
+    }
+}
+
 // The shared corpora: the MIB modules of a free SNMP suite and a network
 // vendor's SMIv1 modules.
 class CorpusTest : public ::testing::Test {

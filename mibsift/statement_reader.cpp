@@ -161,8 +161,8 @@ bool IsDefinitionHead(const char* piece) {
     const char* after = word(p, "OBJECT");
     if (!after) return false;
     while (*after == ' ') ++after;
-    after = word(after, "IDENTIFIER");
-    if (!after) return false;
+    if (std::strncmp(after, "IDENTIFIER", 10) != 0) return false;
+    after += 10;
     while (*after == ' ') ++after;
     return *after == '\0' || std::strncmp(after, "::=", 3) == 0;
 }
