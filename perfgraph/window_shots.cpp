@@ -1,6 +1,7 @@
 // perfgraph_window_shots <folder>: saves pictures of PerfGraph's windows
-// (job list, job properties, about box) as PNG files for the docs, over a
-// small sample installation in a temporary folder. Run it under a display
+// (job list, job properties, about box, the report preview of a daily
+// report) as PNG files for the docs, over a small sample installation in a
+// temporary folder. Run it under a display
 // (for example xvfb-run) to get the desktop's own look.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include "perfgraph/dialog_layout.h"
 #include "perfgraph/job_list_window.h"
 #include "perfgraph/job_properties_window.h"
+#include "perfgraph/data_source.h"
+#include "perfgraph/report_run.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -32,6 +36,38 @@ bool Save(QWidget& window, const QString& path) {
     bool saved = window.grab().save(path, "PNG");
     window.hide();
     std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toUtf8().constData());
+    return saved;
+}
+
+// A week of hourly samples of three devices as the data file, and the
+// daily report previewed over it through PreviewReport.
+bool SavePreview(JobSettings& job, const ProgramSettings& program, const QString& path) {
+    std::ofstream data(program.dataDir + "/qvnstatdata.tab");
+    const char* devices[] = {"router1", "switch2", "server3"};
+    for (int device = 0; device < 3; ++device)
+        for (int day = 4; day <= 10; ++day)
+            for (int hour = 0; hour < 24; ++hour) {
+                int weekday = (day - 4) % 7;  // 20010304 was a Sunday
+                int busy = weekday >= 1 && weekday <= 5 && hour >= 8 && hour < 18 ? 6 : 0;
+                int avg = 2 + device * 3 + busy + (hour * 7 + day * 3) % 5;
+                data << "200103" << (day < 10 ? "0" : "") << day << "\t" << (hour < 10 ? "0" : "") << hour
+                     << "00\tMain.qvm\t" << devices[device] << "\t" << avg << "\t" << avg * 2 + 1 << "\t"
+                     << avg / 2 << "\t" << ((hour * 5 + day) % 23 == 0 ? 25 : 0) << "\n";
+            }
+    data.close();
+    RegisterDataFile(program, "qvnstatdata.tab", false);
+    std::string report = program.installDir + "/qvnstatdaily.rpt";
+    QFile::copy(QCoreApplication::applicationDirPath() + "/reports/qvnstatdaily.rpt", QString::fromStdString(report));
+    job.dataFile = "qvnstatdata.tab";
+    job.rangeStart = "20010304";
+    job.rangeEnd = "20010310";
+    job.sortMode = "ascend";
+    bool shown = PreviewReport(job, program, true, report, BuildQuery(job, OrderClause(job.sortMode)), "", 100);
+    QWidget* preview = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "reportPreview") preview = window;
+    bool saved = shown && preview && Save(*preview, path);
+    CloseEngine(false, program);
     return saved;
 }
 
@@ -81,5 +117,6 @@ int main(int argc, char** argv) {
         AboutBox about;
         ok &= Save(about, out + "/perfgraph-about.png");
     }
+    ok &= SavePreview(job, program, out + "/perfgraph-preview.png");
     return ok ? 0 : 1;
 }

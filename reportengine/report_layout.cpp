@@ -23,9 +23,16 @@ const QColor kSeriesColors[] = {QColor(31, 119, 180), QColor(214, 39, 40), QColo
                                 QColor(148, 103, 189), QColor(255, 127, 14),
                                 QColor(140, 86, 75), QColor(127, 127, 127)};
 
-QFont MakeFont(double points, bool bold = false) {
+// A font `points` page units high on whatever the painter draws on. The
+// painter's coordinates are the page's points, but a font's point size is
+// turned into device pixels by the device's own resolution before the
+// painter scales it: 72 dots per inch for the PDF, but 96 for a window,
+// where text would come out a third too large. So the size is given in the
+// device's terms.
+QFont MakeFont(const QPainter& painter, double points, bool bold = false) {
     QFont font("DejaVu Sans");
-    font.setPointSizeF(points);
+    int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
+    font.setPointSizeF(points * 72.0 / (dpi > 0 ? dpi : 72));
     font.setBold(bold);
     return font;
 }
@@ -41,7 +48,7 @@ void PaintTableRow(QPainter& painter, const ReportDocument& document, const Page
     double width = kPageWidth - 2 * kMargin;
     double columnWidth = (width - kLabelWidth) / std::max<size_t>(measures.size(), 1);
     QRectF row(left, item.top, width, item.height);
-    painter.setFont(MakeFont(8, header));
+    painter.setFont(MakeFont(painter, 8, header));
     if (header) {
         painter.fillRect(row, QColor(225, 230, 240));
     } else if (item.line % 2 == 1) {
@@ -126,20 +133,20 @@ void PaintPage(QPainter& painter, const ReportDocument& document, const std::vec
         switch (item.kind) {
         case PageItem::kTitle:
             painter.setPen(Qt::black);
-            painter.setFont(MakeFont(15, true));
+            painter.setFont(MakeFont(painter, 15, true));
             painter.drawText(QRectF(area.left(), area.top(), area.width(), 26),
                              Qt::AlignLeft | Qt::AlignVCenter, Q(document.title));
-            painter.setFont(MakeFont(9));
+            painter.setFont(MakeFont(painter, 9));
             painter.drawText(QRectF(area.left(), area.top() + 26, area.width(), 16),
                              Qt::AlignLeft | Qt::AlignVCenter, Q(SummaryText(document)));
             break;
         case PageItem::kNoData:
-            painter.setFont(MakeFont(11));
+            painter.setFont(MakeFont(painter, 11));
             painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, "No data for this period.");
             break;
         case PageItem::kDeviceHeading:
             painter.setPen(Qt::black);
-            painter.setFont(MakeFont(12, true));
+            painter.setFont(MakeFont(painter, 12, true));
             painter.drawText(area.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              Q(document.devices[item.device].device));
             painter.setPen(QPen(QColor(90, 90, 90), 0.8));
@@ -158,7 +165,7 @@ void PaintPage(QPainter& painter, const ReportDocument& document, const std::vec
         }
     }
     painter.setPen(QColor(80, 80, 80));
-    painter.setFont(MakeFont(8));
+    painter.setFont(MakeFont(painter, 8));
     painter.drawText(QRectF(kMargin, kPageHeight - kMargin, kPageWidth - 2 * kMargin, kFooterHeight),
                      Qt::AlignRight | Qt::AlignVCenter,
                      QString("Page %1 of %2").arg(index + 1).arg(pages.size()));
@@ -183,7 +190,7 @@ void PaintChart(QPainter& painter, const ReportDocument& document, const DeviceS
     maximum = NiceMaximum(maximum);
 
     QRectF plot = area.adjusted(42, 18, -8, -30);
-    painter.setFont(MakeFont(7));
+    painter.setFont(MakeFont(painter, 7));
     // Legend.
     double legendX = plot.left();
     for (size_t s = 0; s < series; ++s) {
