@@ -1,6 +1,6 @@
-# UDP sockets, the append-only log file, service control (systemd unit,
-# sd_notify, control signals) and the event log (syslog(3)): the receiver's
-# own platform pieces.
+# UDP sockets, the append-only log file, thread priority, service control
+# (systemd unit, sd_notify, control signals) and the event log (syslog(3)):
+# the receiver's own platform pieces.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QVN_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 find_package(Threads REQUIRED)
@@ -9,6 +9,7 @@ add_library(qvn_platform_service STATIC
   append_file.cpp
   event_log.cpp
   service_control.cpp
+  thread_priority.cpp
   udp_socket.cpp
 )
 target_include_directories(qvn_platform_service PUBLIC ${PROJECT_SOURCE_DIR})
@@ -18,5 +19,6 @@ qvn_add_test(platform_service_tests
   SOURCES
     append_file_test.cpp
     service_control_test.cpp
+    thread_priority_test.cpp
     udp_socket_test.cpp
   LIBS qvn_platform_service)

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/text.h"
+#include "platform/thread_priority.h"
 #include "syslog/listener.h"
 
 namespace qvnsyslog {
@@ -48,6 +49,7 @@ std::string SkippedLinesNotice(uint64_t skipped) {
 
 TerminalView::TerminalView(std::FILE* out) : out(out) {
     thread = std::thread([this] {
+        platform::LowerThreadPriority(kViewPriorityDrop);
         for (bool last = false; !last;) {
             {
                 std::unique_lock<std::mutex> lock(mutex);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "platform/thread_priority.h"
+
 namespace qvnsyslog {
 
 TextView::TextView(QPlainTextEdit* edit) : edit(edit) {
@@ -99,10 +101,14 @@ void ReceiverMainWindow::RefreshView() {
 }
 
 bool ReceiverMainWindow::SelectSocketReads(int socket) {
-    return receiving.Start(socket, [this] {
+    bool started = receiving.Start(socket, [this] {
         OnSyslogSocket(*this, static_cast<uintptr_t>(Listener().listeningSocket),
                        MakeSelectLParam(FD_READ, 0));
     });
+    // The window gives way to the receiving thread (started above, so it
+    // keeps the priority the program was given).
+    if (started) platform::LowerThreadPriority(kViewPriorityDrop);
+    return started;
 }
 
 void ReceiverMainWindow::Close() {

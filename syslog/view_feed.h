@@ -22,6 +22,10 @@ namespace qvnsyslog {
 constexpr std::chrono::milliseconds kViewRefreshInterval{33};
 // Lines a view keeps (the window) or may fall behind by (the terminal).
 constexpr size_t kViewLineLimit = 10000;
+// Levels of niceness by which a view's thread runs below the receiving
+// thread: when both want the processor, the receiver gets about nine
+// tenths of it.
+constexpr int kViewPriorityDrop = 10;
 
 class ViewFeed {
 public:
