@@ -2,6 +2,31 @@
 #include "statrpt/block_line_reader.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The first line feed of [from, to), or null. Lines are short: sixteen
+// bytes at a time in the loop itself beats a call per line.
+const char* FindLineFeed(const char* from, const char* to) {
+    const char* p = from;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; to - p >= 16; p += 16) {
+        const unsigned bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lineFeed)));
+        if (bits != 0) return p + __builtin_ctz(bits);
+    }
+#endif
+    for (; p < to; ++p) {
+        if (*p == '\n') return p;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 BlockLineReader::BlockLineReader(size_t pieceLimit, size_t blockSize)
     : pieceLimit(pieceLimit < 1 ? 1 : pieceLimit), blockSize(blockSize < 1 ? 1 : blockSize) {}
@@ -50,8 +75,8 @@ bool BlockLineReader::Next(const char*& piece, size_t& size) {
     if (at >= end) return false;
     const char* start = buffer.get() + at;
     const size_t window = end - at < pieceLimit ? end - at : pieceLimit;
-    const void* lineFeed = std::memchr(start, '\n', window);
-    const size_t length = lineFeed ? static_cast<size_t>(static_cast<const char*>(lineFeed) - start) + 1 : window;
+    const char* lineFeed = FindLineFeed(start, start + window);
+    const size_t length = lineFeed ? static_cast<size_t>(lineFeed - start) + 1 : window;
     size = length;
     if (nextNul < at + length) {
         size = nextNul - at;

@@ -100,11 +100,11 @@ void SortDeviceNames(std::vector<std::string>& names) {
 
 }  // namespace
 
-StatLineFilter::StatLineFilter(StatRun& run, StatTally& tally)
+StatLineFilter::StatLineFilter(StatRun& run, StatTally& tally, size_t namesRemembered)
     : run(run),
       tally(tally),
-      maps(run.mapPattern),
-      devices(run.devicePattern.empty() ? (run.devicePattern = ".") : run.devicePattern) {}
+      maps(run.mapPattern, namesRemembered),
+      devices(run.devicePattern.empty() ? (run.devicePattern = ".") : run.devicePattern, namesRemembered) {}
 
 int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& line, bool& kept) {
     kept = false;

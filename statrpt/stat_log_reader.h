@@ -22,8 +22,8 @@ class StatLineFilter {
 public:
     // Takes the patterns of `run` (an empty device pattern becomes "."),
     // which stays alive while the filter is used. New devices are also
-    // added to `tally`.
-    StatLineFilter(StatRun& run, StatTally& tally);
+    // added to `tally`. `namesRemembered`: the capacity of each name cache.
+    StatLineFilter(StatRun& run, StatTally& tally, size_t namesRemembered = NameMatchCache::kDefaultCapacity);
 
     // Examines one log line piece (at most kLinePieceLimit bytes, no NUL).
     // Returns 0 when the line was kept or skipped, 1 when its device is new

@@ -159,6 +159,34 @@ TEST(FilterStatLineTest, FullDeviceListRefusesNewDevices) {
     EXPECT_FALSE(record.empty());
 }
 
+// Names forgotten by a full name cache are found again: the same lines
+// are kept, with the same device numbers.
+TEST(StatLineFilterTest, ForgottenNamesKeepTheirDevices) {
+    StatRun small = PreparedRun();
+    StatRun large = PreparedRun();
+    small.devicePattern = large.devicePattern = "r";
+    StatTally smallTally(StatReportKind::none);
+    StatTally largeTally(StatReportKind::none);
+    StatLineFilter forgetful(small, smallTally, 2);
+    StatLineFilter remembering(large, largeTally);
+    const char* names[] = {"r1", "x", "R1", "r2", "y", "r1", "r3", "z", "r2", "r1"};
+    for (int round = 0; round < 3; ++round) {
+        for (const char* name : names) {
+            const std::string line = std::string("20010105\t0900\tM") + (round == 1 ? "x" : "") + "\t" + name + "\t1";
+            KeptLine a, b;
+            bool keptA = false, keptB = false;
+            EXPECT_EQ(forgetful.FilterStatLine(line.data(), line.size(), a, keptA), 0);
+            EXPECT_EQ(remembering.FilterStatLine(line.data(), line.size(), b, keptB), 0);
+            ASSERT_EQ(keptA, keptB) << line;
+            if (keptA) {
+                EXPECT_EQ(a.device, b.device) << line;
+            }
+        }
+    }
+    EXPECT_EQ(small.deviceList, "\tr1\tR1\tr2\tr3\t");
+    EXPECT_EQ(small.deviceList, large.deviceList);
+}
+
 TEST(ReadStatLogTest, WritesSortedDevicesAndTemporaryRecords) {
     WriteFile("st.tab",
               "20010105\t0930\tMain\tbeta\t1\t2\t3\t4\n"
