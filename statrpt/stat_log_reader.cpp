@@ -22,10 +22,6 @@ namespace {
 constexpr size_t kDeviceListFull = 15900;
 constexpr char kOverflowText[] = "Buffer overflow. Stat log file to large!";
 
-const char* FindByte(const char* from, const char* end, char c) {
-    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
-}
-
 // Finds the first tabs of [line, end), at most four, before the first
 // carriage return; a carriage return found moves `end` onto it. Returns the
 // number of tabs found. Sixteen bytes at a time where the machine allows.
@@ -61,6 +57,23 @@ int FindTabs(const char* line, const char*& end, const char* tabs[4]) {
         }
     }
     return found;
+}
+
+// The first carriage return of [from, end), or `end`.
+const char* CarriageReturnOrEnd(const char* from, const char* end) {
+    const char* p = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const unsigned bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr)));
+        if (bits != 0) return p + __builtin_ctz(bits);
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\r') return p;
+    }
+    return end;
 }
 
 // DATE: the field read as a whole number from its leading digits.
@@ -181,7 +194,7 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     // The rest of the line runs to the end of the line or a carriage
     // return after the fourth tab.
     line.rest = tab4 + 1;
-    if (const char* cr = FindByte(line.rest, end, '\r')) end = cr;
+    end = CarriageReturnOrEnd(line.rest, end);
     line.restSize = static_cast<size_t>(end - line.rest);
     kept = true;
     return 0;
