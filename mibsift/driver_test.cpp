@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "testsupport/test_environment.h"
 
 namespace mibsift {
@@ -266,6 +270,15 @@ protected:
         if (testsupport::SharedDir().empty() || !fs::is_directory(testsupport::SharedDir() + "/mibs/netsnmp"))
             GTEST_SKIP() << "the shared MIB corpora (../shared/mibs) are not beside this checkout";
         mibs = testsupport::SharedDir() + "/mibs/";
+        for (const char* file : {"mib.txt", "traps.txt", "defs.txt"}) fs::remove(file);
+    }
+
+    // A link "mibs" in the working folder to the corpora: runs through it
+    // name the same paths (which name modules and, with a dot in a folder
+    // name, cut their base names) wherever the checkout lives.
+    void LinkCorpora() {
+        fs::remove("mibs");
+        fs::create_directory_symlink(fs::canonical(mibs), "mibs");
     }
     std::string mibs;
 };
@@ -313,6 +326,104 @@ TEST_F(CorpusTest, VendorModulesWithTheirTraps) {
     EXPECT_FALSE(Contains(second.out, "added TRAP"));
     EXPECT_TRUE(Contains(second.out, "  already processed definition CISCO-CONFIG-MAN-MIB\n"));
     EXPECT_EQ(ReadFile("traps.txt"), traps);
+}
+
+// FNV-1a of a text.
+uint64_t Digest(const std::string& text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// The free suite's modules, then the vendor's SMIv1 modules: the files and
+// messages of a first run are pinned. They are those of the program before
+// its statement reader learnt about definition heads and quotes dropped by
+// an overflow (neither occurs in these modules), except for the four
+// objects whose DESCRIPTION names a trap macro (mteEventNotification,
+// nlmLogNotificationID, xdsl2LineAlarmConfProfileTable and
+// xdsl2ChAlarmConfProfileTable), which are objects now instead of traps.
+TEST_F(CorpusTest, StandardAndVendorV1ModulesGiveTheirKnownFiles) {
+    LinkCorpora();
+    RunResult r = Sift({"mibs/netsnmp/*.txt", "mibs/cisco-v1/*.my"});
+    EXPECT_EQ(Summary(r.out), "## 1452 files processed 77 files with ERRORS\n");
+    const std::string traps = ReadFile("traps.txt"), mib = ReadFile("mib.txt");
+    EXPECT_FALSE(Contains(traps, "\nmteEventNotification,"));
+    EXPECT_TRUE(Contains(mib, "\nmteEventNotification,1.3.6.1.2.1.88.1.4.3.1.1\n"));
+    EXPECT_EQ(Digest(r.out), 15436039676348699192u) << "output";
+    EXPECT_EQ(Digest(mib), 6667742433937856041u) << "mib.txt";
+    EXPECT_EQ(Digest(traps), 15886273961904160968u) << "traps.txt";
+    EXPECT_EQ(Digest(ReadFile("defs.txt")), 11926250871247566569u) << "defs.txt";
+}
+
+// The names a trap or notification macro defines in the files of a folder
+// (comments left out).
+std::set<std::string> TrapDefinitions(const std::string& folder) {
+    std::set<std::string> names;
+    const std::regex definition("([A-Za-z][A-Za-z0-9_-]*)\\s+(NOTIFICATION-TYPE|TRAP-TYPE)\\b");
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string text = ReadFile(entry.path().string());
+        text = std::regex_replace(text, std::regex("--[^\n]*"), "");
+        for (std::sregex_iterator m(text.begin(), text.end(), definition), end; m != end; ++m) names.insert((*m)[1]);
+    }
+    return names;
+}
+
+// The vendor's SMIv2 modules after the free suite's: no definition is
+// named after a clause keyword, every trap written is defined as one, and,
+// where snmptranslate is installed, mib.txt holds at least 89% of the names
+// it prints, with the same OID for at least 99.7% of those both hold.
+TEST_F(CorpusTest, VendorV2ModulesKeepTheirNamesAndOnlyRealTraps) {
+    if (!fs::is_directory(mibs + "cisco-v2")) GTEST_SKIP() << "no cisco-v2 folder in the shared MIB corpora";
+    LinkCorpora();
+    RunResult r = Sift({"mibs/netsnmp/*.txt", "mibs/cisco-v2/*.my"});
+    EXPECT_EQ(Summary(r.out), "## 1989 files processed 102 files with ERRORS\n");
+    const std::string mib = ReadFile("mib.txt"), traps = ReadFile("traps.txt");
+    EXPECT_TRUE(Contains(mib, "\nvtpStatus,1.3.6.1.4.1.9.9.46.1.1\n"));
+    EXPECT_FALSE(Contains(mib, "\nREFERENCE,"));
+    std::set<std::string> defined = TrapDefinitions(mibs + "netsnmp");
+    defined.merge(TrapDefinitions(mibs + "cisco-v2"));
+    size_t trapCount = 0;
+    for (const std::string& line : platform::SplitLines(traps)) {
+        if (line.empty() || line[0] == '#') continue;
+        ++trapCount;
+        const std::string name = line.substr(0, line.find(','));
+        EXPECT_TRUE(defined.count(name)) << name << " is no trap or notification";
+    }
+    EXPECT_GT(trapCount, 2000u);
+
+    RunResult reference = testsupport::Run({"snmptranslate", "-Tz", "-m", "ALL", "-M", mibs + "cisco-v2:" + mibs + "netsnmp"});
+    if (reference.exitCode == 127 || reference.out.empty()) GTEST_SKIP() << "snmptranslate (Debian's snmp) is not installed";
+    std::map<std::string, std::string> ours;  // name or alias -> OID
+    for (const std::string& line : platform::SplitLines(mib)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        size_t second = line.find(',', comma + 1);
+        const std::string oid = line.substr(comma + 1, second - comma - 1);
+        ours.emplace(line.substr(0, comma), oid);
+        for (size_t at = second; at != std::string::npos;) {
+            size_t next = line.find(';', at + 1);
+            ours.emplace(line.substr(at + 1, next - at - 1), oid);
+            at = next;
+        }
+    }
+    std::map<std::string, std::set<std::string>> theirs;  // "name"\t\t\t"oid"
+    for (const std::string& line : platform::SplitLines(reference.out)) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.size() < 4) continue;
+        std::string name = line.substr(1, tab - 2), oid = line.substr(line.rfind('\t') + 2);
+        oid.pop_back();
+        theirs[name].insert(oid);
+    }
+    size_t both = 0, agree = 0;
+    for (const auto& [name, oids] : theirs) {
+        auto found = ours.find(name);
+        if (found == ours.end()) continue;
+        ++both;
+        agree += oids.count(found->second);
+    }
+    EXPECT_GE(100.0 * both / theirs.size(), 89.0) << both << " of " << theirs.size();
+    EXPECT_GE(100.0 * agree / both, 99.7) << agree << " of " << both;
 }
 
 }  // namespace
