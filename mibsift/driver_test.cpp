@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -313,7 +316,9 @@ TEST_F(CorpusTest, StandardModules) {
 TEST_F(CorpusTest, VendorModulesWithTheirTraps) {
     RunResult first = Sift({"-p1", mibs + "netsnmp/RFC1155-SMI.txt", mibs + "netsnmp/RFC1213-MIB.txt",
                             mibs + "cisco-v1/*.my"});
-    EXPECT_EQ(Summary(first.out), "## 1378 files processed 77 files with ERRORS\n");
+    // VDSL2-LINE-MIB has no rejects: its alarm profile tables are objects,
+    // though their DESCRIPTIONs name the TRAP-TYPE macro.
+    EXPECT_EQ(Summary(first.out), "## 1378 files processed 76 files with ERRORS\n");
     const std::string traps = ReadFile("traps.txt"), mib = ReadFile("mib.txt"), defs = ReadFile("defs.txt");
     EXPECT_TRUE(Contains(traps, "\nciscoConfigManEvent,ciscoConfigManMIBNotificationPrefix,6,1\n"));
     EXPECT_TRUE(Contains(first.out,
@@ -355,15 +360,29 @@ TEST_F(CorpusTest, StandardAndVendorV1ModulesGiveTheirKnownFiles) {
     EXPECT_EQ(Digest(ReadFile("defs.txt")), 11926250871247566569u) << "defs.txt";
 }
 
+// The program's path in a folder of $PATH, or "" when there is none.
+std::string FindOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    for (std::istringstream folders(path ? path : ""); ;) {
+        std::string folder;
+        if (!std::getline(folders, folder, ':')) return "";
+        const fs::path candidate = fs::path(folder) / program;
+        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+}
+
 // The names a trap or notification macro defines in the files of a folder
 // (comments left out).
 std::set<std::string> TrapDefinitions(const std::string& folder) {
     std::set<std::string> names;
-    const std::regex definition("([A-Za-z][A-Za-z0-9_-]*)\\s+(NOTIFICATION-TYPE|TRAP-TYPE)\\b");
     for (const auto& entry : fs::directory_iterator(folder)) {
-        std::string text = ReadFile(entry.path().string());
-        text = std::regex_replace(text, std::regex("--[^\n]*"), "");
-        for (std::sregex_iterator m(text.begin(), text.end(), definition), end; m != end; ++m) names.insert((*m)[1]);
+        std::string previous;  // the word before, across lines
+        for (std::string line : platform::SplitLines(ReadFile(entry.path().string()))) {
+            line = line.substr(0, line.find("--"));
+            std::istringstream words(line);
+            for (std::string word; words >> word; previous = word)
+                if (word == "NOTIFICATION-TYPE" || word == "TRAP-TYPE") names.insert(previous);
+        }
     }
     return names;
 }
@@ -391,8 +410,10 @@ TEST_F(CorpusTest, VendorV2ModulesKeepTheirNamesAndOnlyRealTraps) {
     }
     EXPECT_GT(trapCount, 2000u);
 
-    RunResult reference = testsupport::Run({"snmptranslate", "-Tz", "-m", "ALL", "-M", mibs + "cisco-v2:" + mibs + "netsnmp"});
-    if (reference.exitCode == 127 || reference.out.empty()) GTEST_SKIP() << "snmptranslate (Debian's snmp) is not installed";
+    const std::string snmptranslate = FindOnPath("snmptranslate");
+    if (snmptranslate.empty()) GTEST_SKIP() << "snmptranslate (Debian's snmp) is not installed";
+    RunResult reference = testsupport::Run({snmptranslate, "-Tz", "-m", "ALL", "-M", mibs + "cisco-v2:" + mibs + "netsnmp"});
+    ASSERT_FALSE(reference.out.empty()) << reference.err;
     std::map<std::string, std::string> ours;  // name or alias -> OID
     for (const std::string& line : platform::SplitLines(mib)) {
         if (line.empty() || line[0] == '#') continue;
