@@ -30,7 +30,7 @@ std::string_view Cut(std::string_view text, size_t limit) {
 // limit) and moves `rest` past the tab. Without a tab nothing changes and
 // false is returned.
 bool TakeField(std::string_view& rest, std::string_view& field) {
-    const void* tab = std::memchr(rest.data(), '\t', rest.size());
+    const void* tab = rest.empty() ? nullptr : std::memchr(rest.data(), '\t', rest.size());
     if (!tab) return false;
     size_t at = static_cast<size_t>(static_cast<const char*>(tab) - rest.data());
     field = Cut(rest.substr(0, at), kFieldLimit);
@@ -71,7 +71,8 @@ const WordFinder& OtherMapWords() {
 }
 
 bool Contains(std::string_view text, std::string_view word) {
-    return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+    return text.size() >= word.size() &&
+           memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -86,7 +87,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 std::string_view LineText(std::string_view piece) {
     piece = CutAtNul(piece);
     for (char end : {'\n', '\r'}) {
-        const void* at = std::memchr(piece.data(), end, piece.size());
+        const void* at = piece.empty() ? nullptr : std::memchr(piece.data(), end, piece.size());
         if (at) piece = piece.substr(0, static_cast<const char*>(at) - piece.data());
     }
     return piece;

@@ -137,7 +137,8 @@ std::optional<int32_t> MissedPolls(std::string_view text) {
 }
 
 namespace {
-constexpr size_t kClockSlots = 1 << 16;
+// Stamps come in time order: a few days of minutes are enough.
+constexpr size_t kClockSlots = 1 << 13;
 
 uint64_t StampKey(int32_t date, int32_t time) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(date)) << 32) |
@@ -163,7 +164,7 @@ StampClock::StampClock(const struct tm& templ) : templ(templ) {}
 time_t StampClock::Moment(int32_t date, int32_t time) {
     uint64_t key = StampKey(date, time);
     if (slots.empty()) slots.resize(kClockSlots);
-    Slot& slot = slots[(key * 0x9E3779B97F4A7C15ull) >> 48];
+    Slot& slot = slots[(key * 0x9E3779B97F4A7C15ull) >> 51];
     if (slot.key != key) {
         slot.key = key;
         slot.moment = PaddedStampTime(RecordStamp(date, time), templ);

@@ -130,13 +130,14 @@ private:
 template <typename Value>
 class RecentNames {
 public:
-    RecentNames() : slots(kSlots) {}
     // The remembered answer for `name`, or null.
     const Value* Find(std::string_view name) const {
+        if (slots.empty()) return nullptr;
         const Slot& slot = slots[Hash(name)];
         return slot.used && slot.name == name ? &slot.value : nullptr;
     }
     void Remember(std::string_view name, const Value& value) {
+        if (slots.empty()) slots.resize(kSlots);
         Slot& slot = slots[Hash(name)];
         slot.used = true;
         slot.name.assign(name);

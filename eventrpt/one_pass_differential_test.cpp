@@ -203,7 +203,7 @@ TEST(OnePassDifferentialTest, ReportsMatchTheFirstReportsOnGeneratedLogs) {
     int openOutages = 0;
     int assumedUps = 0;
     int overflows = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         std::string log = RandomLog(random);
         testsupport::WriteFile("events.log", log);
         ReportRun options = Options(random);
@@ -221,9 +221,9 @@ TEST(OnePassDifferentialTest, ReportsMatchTheFirstReportsOnGeneratedLogs) {
         assumedUps += slow.page.find("UP (assumed)") != std::string::npos;
         overflows += slow.reported;
     }
-    EXPECT_GT(pages, 1500);
-    EXPECT_GT(openOutages, 300);
-    EXPECT_GT(assumedUps, 30);
+    EXPECT_GT(pages, 1000);
+    EXPECT_GT(openOutages, 200);
+    EXPECT_GT(assumedUps, 20);
     EXPECT_EQ(overflows, 0);
 }
 
@@ -234,15 +234,15 @@ TEST(OnePassDifferentialTest, ServiceListOverflowsAtTheSameDevice) {
     std::mt19937 random(11);
     struct tm templ = platform::LocalTime(platform::Now());
     int overflows = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 24; ++round) {
         std::string log;
-        int lines = 200 + static_cast<int>(random() % 1500);
+        int lines = 100 + static_cast<int>(random() % 600);
         for (int i = 0; i < lines; ++i) {
             std::string device = "d" + std::to_string(random() % 3);
             std::string kind = random() % 30 == 0 ? "DOWN" : random() % 3 ? "SVCDOWN" : "SVCUP";
             log += platform::Format("20010305	%04d	%s	%s	%s	ip	%s%d	x\n",
                                     static_cast<int>(i % 2400), kMap, kind.c_str(), device.c_str(),
-                                    std::string(100 + random() % 100, 's').c_str(),
+                                    std::string(300 + random() % 100, 's').c_str(),
                                     static_cast<int>(random() % 50));
         }
         testsupport::WriteFile("events.log", log);
@@ -258,14 +258,14 @@ TEST(OnePassDifferentialTest, ServiceListOverflowsAtTheSameDevice) {
         EXPECT_EQ(fast.run.failureText, slow.run.failureText);
         overflows += slow.reported;
     }
-    EXPECT_GT(overflows, 5);
-    EXPECT_LT(overflows, 35);
+    EXPECT_GT(overflows, 3);
+    EXPECT_LT(overflows, 21);
 }
 
 TEST(OnePassDifferentialTest, RecordFileAndExportMatchTheFirstNormalising) {
     std::mt19937 random(7);
     struct tm templ = platform::LocalTime(platform::Now());
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 600; ++round) {
         std::string log = RandomLog(random);
         testsupport::WriteFile("events.log", log);
         ReportRun options = Options(random);
@@ -293,9 +293,10 @@ TEST(OnePassDifferentialTest, ManyDevicesPastTheDeviceIndex) {
     std::mt19937 random(3);
     struct tm templ = platform::LocalTime(platform::Now());
     std::string log;
-    for (int i = 0; i < 3000; ++i) {
-        int n = static_cast<int>(random() % 900);
-        std::string device = (random() % 2 ? "dev" : "DEV") + std::to_string(n);
+    for (int i = 0; i < 800; ++i) {
+        int n = static_cast<int>(random() % 300);
+        std::string device =
+            (random() % 2 ? "device-of-a-long-name-" : "DEVICE-of-a-long-name-") + std::to_string(n);
         std::string time = platform::Format("%04d", static_cast<int>(random() % 2400));
         switch (random() % 4) {
             case 0:

@@ -133,7 +133,19 @@ uint32_t SummaryReportPass::DeviceOf(Group& group, std::string_view device) {
 
 void SummaryReportPass::Start(Group& group, uint32_t index, const RecordFields& r) {
     Device& device = devices[index];
+    if (device.overflows) return;
     if (r.name == "SVCDOWN") {
+        if (!device.downOpen && device.listFloor >= kServiceListLimit) {
+            // Every outage so far counts: the list is full before this one.
+            device.overflows = true;
+            std::vector<Outage>().swap(device.services);
+            std::vector<std::string>().swap(device.keys);
+            size_t kept = 0;
+            for (const Waiting& w : group.waiting)
+                if (w.device != index) group.waiting[kept++] = w;
+            group.waiting.resize(kept);
+            return;
+        }
         std::string key(r.fifth);
         key.push_back(' ');
         uint32_t keyIndex = 0;
@@ -145,6 +157,7 @@ void SummaryReportPass::Start(Group& group, uint32_t index, const RecordFields& 
         outage.startTime = r.time;
         group.waiting.push_back({index, static_cast<uint32_t>(device.services.size())});
         device.services.push_back(outage);
+        device.listFloor += key.size() + 3;
     } else if (r.name == "DOWN") {
         device.downOpen = true;
         device.downDate = r.date;
@@ -247,6 +260,10 @@ int SummaryReportPass::Print(std::FILE* out) {
     for (const std::string& entry : BuildSortList(run, scores)) {
         std::string name = PrintDeviceHeading(entry, scoreMode, 35, out);
         const Device& device = FindDevice(name);
+        if (device.overflows) {
+            AppendFailure(run, "Buffer overflow. Log file to large!");
+            return 1;
+        }
         // A device whose last DOWN never ended counts no service outage
         // that started after it.
         size_t counted = device.downOpen ? device.startedAfterDown : device.services.size();

@@ -59,6 +59,12 @@ private:
         size_t startedAfterDown = 0;  // outages from here started after the open DOWN
         std::vector<std::string> keys;  // service keys: the fifth field and a space
         std::vector<Outage> services;
+        // The fewest characters the service list of `services` can hold (a
+        // key, two tabs and a digit each). Once it reaches the list's limit
+        // with no DOWN open, the next service outage overflows the list for
+        // certain: the device's outages are no longer kept.
+        size_t listFloor = 0;
+        bool overflows = false;
     };
     struct Waiting {
         uint32_t device = 0;

@@ -70,6 +70,6 @@ bool BlockLineReader::NextPiece(size_t limit, std::string_view& piece) {
 }
 
 std::string_view CutAtNul(std::string_view piece) {
-    const void* nul = std::memchr(piece.data(), '\0', piece.size());
+    const void* nul = piece.empty() ? nullptr : std::memchr(piece.data(), '\0', piece.size());
     return nul ? piece.substr(0, static_cast<const char*>(nul) - piece.data()) : piece;
 }

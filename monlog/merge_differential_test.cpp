@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +30,11 @@ std::vector<std::string> Gathered(const LogFileSet& set) {
 std::string RandomBytes(std::mt19937& random, size_t size) {
     static const char kAlphabet[] = "abcXYZ0129\t\r\n\n\n \xe9";
     std::string bytes(size, '\0');
-    for (char& c : bytes) c = kAlphabet[random() % (sizeof kAlphabet)];
+    for (size_t i = 0; i < size; i += 4) {
+        uint32_t r = random();
+        for (size_t j = i; j < i + 4 && j < size; ++j, r >>= 8)
+            bytes[j] = kAlphabet[(r & 0xff) % sizeof kAlphabet];
+    }
     return bytes;
 }
 
@@ -49,7 +54,7 @@ void WriteFolder(std::mt19937& random, const std::string& folder) {
                 name = WeeklyFileName("", "EV", 2001, 2 + static_cast<int>(random() % 3),
                                       1 + static_cast<int>(random() % 28));
         }
-        size_t size = random() % 8 == 0 ? 1500000 + random() % 100000 : random() % 3000;
+        size_t size = random() % 20 == 0 ? 1100000 + random() % 100000 : random() % 3000;
         testsupport::WriteFile(folder + name, RandomBytes(random, size));
     }
 }

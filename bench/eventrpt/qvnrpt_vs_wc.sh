@@ -2,13 +2,17 @@
 # qvnrpt's detail report and downtime summary on a large event log against
 # `wc -l` on the same file, run interleaved in one script, several rounds,
 # medians. The log is written by evgen.c (beside this script): LINES lines
-# over a year, 30% of them on the reported map Main.qvm, whose devices are
-# 1,000 in one log and 100 in the other (the rest on nine other maps), so
-# the two show whether the time grows with the devices.
+# over a year, SHARE percent of them on the reported map Main.qvm, whose
+# devices are 1,000 in one log and 100 in the other (the rest on nine other
+# maps of 9,000 devices), so the two show whether the time grows with the
+# devices.
 #
 #   QVN_BIN=build/release/bin bench/eventrpt/qvnrpt_vs_wc.sh
 #
-# Settings: QVN_BIN (the built programs), LINES (10000000), ROUNDS (3).
+# Settings: QVN_BIN (the built programs), LINES (10000000), SHARE (10),
+# ROUNDS (3). (With many more lines per device than that, a device's
+# service outages overflow the summary's service list, which ends the page
+# at that device with exit code 1; the script shows exit codes other than 0.)
 # Prints per run the median wall time and CPU time (user + system) in
 # seconds and the peak resident memory in MB, then the ratios.
 set -eu
@@ -16,20 +20,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${QVN_BIN:-build/release/bin}" && pwd)
 lines=${LINES:-10000000}
 rounds=${ROUNDS:-3}
+share=${SHARE:-10}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvnrpt-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
 gcc -O2 -o "$work/evgen" "$here/evgen.c"
 for devices in 1000 100; do
-    "$work/evgen" -n "$lines" -d "$devices" > "$work/ev$devices.log"
+    "$work/evgen" -n "$lines" -d "$devices" -s "$share" > "$work/ev$devices.log"
 done
-echo "logs: $lines lines each, $(du -m "$work/ev1000.log" | cut -f1) MB; map Main.qvm of 1000 and of 100 devices"
+echo "logs: $lines lines each, $(du -m "$work/ev1000.log" | cut -f1) MB;" \
+    "$share% of them on map Main.qvm of 1000 and of 100 devices"
 
 # measure LABEL COMMAND...: one run, its wall, user, system seconds and peak KB.
 measure() {
     label=$1
     shift
-    TMPDIR=$work /usr/bin/time -f "$label %e %U %S %M" -a -o "$work/times" "$@" > /dev/null
+    TMPDIR=$work /usr/bin/time -f "$label %e %U %S %M" -a -o "$work/times" "$@" > /dev/null ||
+        echo "$label: exit code $?"
 }
 for round in $(seq "$rounds"); do
     for devices in 1000 100; do

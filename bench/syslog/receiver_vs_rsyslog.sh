@@ -6,7 +6,7 @@
 # medians and the ratios ours / rsyslog of:
 #   - full speed: lines per second written, 500,000 datagrams sent flat out,
 #     against rsyslog writing once per message (rsyslog-strict); also the
-#     receiver's CPU time (user + sys) per 1,000 lines;
+#     receiver's CPU time (user + sys, all its threads) per line written;
 #   - the highest loss-free rate over 200,000 smoothly paced datagrams,
 #     against rsyslog-strict with a 4 MiB receive queue.
 # Ours runs three ways: with the terminal view (standard output to
@@ -133,18 +133,18 @@ for line in open(sys.argv[1]):
         kv = dict(re.findall(r"(\w+)=([-\d.]+)", line))
         full.setdefault(label, []).append(float(kv["thr_msg_s"]))
         lines = float(kv["unique"])
-        cpu.setdefault(label, []).append(1000 * float(kv["recv_cpu_s"]) / lines if lines else float("nan"))
+        cpu.setdefault(label, []).append(1e6 * float(kv["recv_cpu_s"]) / lines if lines else float("nan"))
         lost.setdefault(label, []).append(float(kv["loss_pct"]))
 med = lambda v: statistics.median(v) if v else float("nan")
 ours = ["qvn-terminal", "qvn-window", "qvn-service"]
 if full:
-    print("\nfull speed (500,000 datagrams flat out), medians; CPU = receiver user+sys per 1,000 lines written")
-    print(f"{'receiver':14} {'lines/s':>9} {'loss %':>7} {'CPU ms':>7} {'ratio lines/s':>14} {'ratio CPU':>10}")
+    print("\nfull speed (500,000 datagrams flat out), medians; CPU = receiver user+sys per line written")
+    print(f"{'receiver':14} {'lines/s':>9} {'loss %':>7} {'CPU us':>7} {'ratio lines/s':>14} {'ratio CPU':>10}")
     for label in ["rsyslog"] + ours:
         if label not in full: continue
         r = med(full[label]) / med(full["rsyslog"]) if "rsyslog" in full else float("nan")
         c = med(cpu[label]) / med(cpu["rsyslog"]) if "rsyslog" in cpu else float("nan")
-        print(f"{label:14} {med(full[label]):9.0f} {med(lost[label]):7.2f} {med(cpu[label]):7.3f} {r:14.2f} {c:10.2f}")
+        print(f"{label:14} {med(full[label]):9.0f} {med(lost[label]):7.2f} {med(cpu[label]):7.2f} {r:14.2f} {c:10.2f}")
     print("  (runs: " + "; ".join(f"{k} {', '.join(f'{x:.0f}' for x in v)}" for k, v in full.items()) + ")")
 if search:
     print("\nhighest loss-free rate (200,000 datagrams, smooth pacing), medians; rsyslog with a 4 MiB queue")
