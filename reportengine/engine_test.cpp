@@ -210,16 +210,14 @@ TEST_F(EngineTest, BadDataFailsTheRunWithTheLine) {
 }
 
 TEST_F(EngineTest, ReportsMoreRowsThanTheOldLimit) {
-    // 5,000,001 rows, one more than the engine once refused: six lines over
-    // two days and three devices, repeated; three columns keep the file
-    // small (65 MB) and the run quick.
+    // 5,000,001 rows, one more than the engine once refused: six lines of
+    // three devices, repeated. Two short columns keep the file small (25 MB)
+    // and the run quick; without a date every row of a device is one group.
     testsupport::WriteFile(dataDir + "/schema.ini",
-                           "[big.tab]\nFormat=TabDelimited\nCol1=DATE Char Width 8\nCol2=DEVICE Char Width 8\n"
-                           "Col3=AVGRTT Float\n");
+                           "[big.tab]\nFormat=TabDelimited\nCol1=DEVICE Char Width 8\nCol2=AVGRTT Integer\n");
     testsupport::WriteFile(dataDir + "/big.rpt",
                            "QVNREPORT 1\nTitle=Big: rows\nGroup=day\nMeasures=avg,samples\nChart=none\n");
-    const std::string lines[] = {"20010304\ta\t1\n", "20010304\tb\t2\n", "20010304\tc\t3\n",
-                                 "20010305\ta\t4\n", "20010305\tb\t5\n", "20010305\tc\t6.0\n"};
+    const std::string lines[] = {"a\t1\n", "b\t2\n", "c\t3\n", "a\t4\n", "b\t5\n", "c\t9\n"};
     constexpr long long kRows = 5'000'001;
     {
         std::string block;
@@ -231,17 +229,15 @@ TEST_F(EngineTest, ReportsMoreRowsThanTheOldLimit) {
     }
     int16_t job = JobOpen((dataDir + "/big.rpt").c_str());
     ASSERT_NE(job, 0) << ErrorText(0);
-    ASSERT_TRUE(JobSetQuery(job, "SELECT A.`DATE`, A.`DEVICE`, A.`AVGRTT` FROM `big.tab` A "
-                                 "ORDER BY A.`DEVICE` ASC, A.`DATE` ASC"))
+    ASSERT_TRUE(JobSetQuery(job, "SELECT A.`DEVICE`, A.`AVGRTT` FROM `big.tab` A ORDER BY A.`DEVICE` DESC"))
         << ErrorText(job);
     std::string path = testsupport::SandboxDir() + "/big.csv";
     ASSERT_TRUE(SetExport(job, "u2fsepv.dll", 0, path));
     ASSERT_TRUE(JobStart(job, 1)) << ErrorText(job);
+    // a: 833,334 times 1 and 833,333 times 4; c: 3 and 9.
     EXPECT_EQ(testsupport::ReadFile(path),
               "Device,Date,AvgRTT,Samples\r\n"
-              "a,2001/03/04,1.0,833334\r\na,2001/03/05,4.0,833333\r\n"
-              "b,2001/03/04,2.0,833334\r\nb,2001/03/05,5.0,833333\r\n"
-              "c,2001/03/04,3.0,833334\r\nc,2001/03/05,6.0,833333\r\n");
+              "c,,6.0,1666667\r\nb,,3.5,1666667\r\na,,2.5,1666667\r\n");
     JobStatusRecord status;
     EXPECT_EQ(JobStatus(job, &status), kJobCompleted);
     EXPECT_EQ(status.rowsRead, kRows);

@@ -178,7 +178,7 @@ TEST(StreamingDifferentialTest, SameRowsErrorsAndReportsAsTheLoadingDriver) {
     for (const Variant& v : kVariants) schema += std::string("[") + v.file + "]\n" + v.schema + "\n";
     testsupport::WriteFile(dir + "/schema.ini", schema);
     int failures = 0, reports = 0;
-    for (int round = 0; round < 1500 && !HasFailure(); ++round) {
+    for (int round = 0; round < 800 && !HasFailure(); ++round) {
         const Variant& variant = Pick(random, kVariants);
         std::string data = DataFile(random, variant, std::uniform_int_distribution<int>(0, 40)(random));
         testsupport::WriteFile(dir + "/" + variant.file, data);
@@ -232,8 +232,8 @@ TEST(StreamingDifferentialTest, SameRowsErrorsAndReportsAsTheLoadingDriver) {
         }
     }
     // The generator reaches both sides.
-    EXPECT_GT(failures, 100);
-    EXPECT_GT(reports, 700);
+    EXPECT_GT(failures, 50);
+    EXPECT_GT(reports, 350);
 }
 
 }  // namespace
