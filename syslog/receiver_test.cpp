@@ -29,15 +29,14 @@ protected:
     }
     void SetClock(const std::string& when) { testsupport::WriteFile(clockFile, when + "\n"); }
     std::string Log(const std::string& name) const { return testsupport::ReadFile(logDir + "/" + name); }
-    // Starts the receiver and waits until it takes datagrams (its first
-    // line, sent here, is on its terminal).
+    // Starts the receiver and waits until it takes datagrams: once its port
+    // is bound, one probe, which its terminal shows.
     void Start(const std::vector<std::string>& env = {}) {
         receiver = std::make_unique<testing::ReceiverProcess>(std::vector<std::string>{}, env);
-        ASSERT_TRUE(testing::WaitUntil([&] {
-            testing::SendDatagram(port, "probe");
-            return testing::WaitUntil([&] { return receiver->Out().find("probe") != std::string::npos; },
-                                      std::chrono::milliseconds(200));
-        })) << receiver->Err();
+        ASSERT_TRUE(testing::WaitUntil([&] { return testing::PortBound(port); })) << receiver->Err();
+        testing::SendDatagram(port, "probe");
+        ASSERT_TRUE(testing::WaitUntil([&] { return receiver->Out().find("probe") != std::string::npos; }))
+            << receiver->Err();
     }
     // Sends and waits until the terminal shows it.
     void SendAndWait(const std::string& text) {
@@ -99,11 +98,9 @@ TEST_F(ReceiverTest, BlockedTerminalSkipsLinesButNotTheFile) {
                                                           std::vector<std::string>{}, pipeFds[1]);
     ::close(pipeFds[1]);
     std::string file = WeekLogFileName(logDir, platform::LocalTime(WeekStart(platform::Now())));
-    ASSERT_TRUE(testing::WaitUntil([&] {
-        testing::SendDatagram(port, "probe");
-        return testing::WaitUntil([&] { return testsupport::ReadFile(file).find("probe") != std::string::npos; },
-                                  std::chrono::milliseconds(200));
-    })) << receiver->Err();
+    ASSERT_TRUE(testing::WaitUntil([&] { return testing::PortBound(port); })) << receiver->Err();
+    testing::SendDatagram(port, "probe");
+    ASSERT_TRUE(testing::WaitUntil([&] { return testsupport::ReadFile(file).find("probe") != std::string::npos; }));
     // Fixed-size lines, so the file's size tells how many are in; the sender
     // keeps at most a few thousand ahead of it (a small receive queue).
     const int count = 30000;

@@ -65,6 +65,21 @@ void ReceiverFixture::SetUp() {
     WriteSettingsHive(std::to_string(port), logDir);
 }
 
+bool PortBound(int port) {
+    // Lines such as "  12: 00000000:14BA 00000000:0000 07 ...": the local
+    // address and port in hex.
+    std::string table = testsupport::ReadFile("/proc/net/udp");
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X ", port);
+    size_t at = 0;
+    while ((at = table.find(local, at)) != std::string::npos) {
+        // The first address of a line is the local one: 8 hex digits after ": ".
+        if (at >= 10 && table.compare(at - 10, 2, ": ") == 0) return true;
+        at += 1;
+    }
+    return false;
+}
+
 void SendDatagram(int port, const std::string& bytes) {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};

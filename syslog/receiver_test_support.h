@@ -31,6 +31,10 @@ protected:
     int port = 0;
 };
 
+// True when some socket of the machine is bound to UDP `port` (read from
+// /proc/net/udp, so the check itself never takes the port).
+bool PortBound(int port);
+
 // Sends `bytes` to 127.0.0.1:port as one datagram.
 void SendDatagram(int port, const std::string& bytes);
 
