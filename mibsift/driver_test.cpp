@@ -3,7 +3,6 @@
 #include "mibsift/driver.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
