@@ -85,11 +85,64 @@ TEST(TextDriverTest, RefusesBadData) {
 }
 
 TEST(TextDriverTest, RefusesOverlongLine) {
-    std::string dir = DataDir(std::string(kMaxLineBytes + 10, 'x') + "\n");
-    std::vector<std::vector<std::string>> rows;
+    // 64 KiB and one byte more (room for the CR of a CR LF) is a line; one
+    // more is refused, also as the last line without a line feed.
+    struct Case {
+        std::string data;
+        const char* error;
+    } cases[] = {
+        {std::string(kMaxLineBytes + 10, 'x') + "\n", "qvnstatdata.tab line 1: line longer than 65536 bytes"},
+        {std::string(kMaxLineBytes + 2, 'x'), "qvnstatdata.tab line 1: line longer than 65536 bytes"},
+        {std::string(kMaxLineBytes + 1, 'x') + "\n", "qvnstatdata.tab line 1: 1 fields, expected 8"},
+        {std::string(kMaxLineBytes + 1, 'x'), "qvnstatdata.tab line 1: 1 fields, expected 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.size());
+        std::string dir = DataDir(c.data);
+        std::vector<std::vector<std::string>> rows;
+        std::string error;
+        EXPECT_FALSE(RunQuery(dir, kQuery, &rows, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(TextDriverTest, MissingDataFileFailsTheRun) {
+    std::string dir = DataDir("");
+    std::filesystem::remove(dir + "/qvnstatdata.tab");
+    TextDriver driver;
     std::string error;
+    ASSERT_TRUE(driver.Open(dir, &error));
+    std::vector<std::string> columns;
+    EXPECT_TRUE(driver.Prepare(kQuery, &columns, &error)) << error;  // the file is read by a run only
+    std::vector<std::vector<std::string>> rows;
     EXPECT_FALSE(RunQuery(dir, kQuery, &rows, &error));
-    EXPECT_EQ(error, "qvnstatdata.tab line 1: line longer than 65536 bytes");
+    EXPECT_EQ(error, "cannot read data file qvnstatdata.tab");
+}
+
+TEST(TextDriverTest, ProgressAndCancelWhileTheFileIsRead) {
+    std::string data;
+    for (int i = 0; i < 10000; ++i) data += "20011105\t1830\tM\tr\t10\t14\t8\t0\n";
+    std::string dir = DataDir(data);
+    TextDriver driver;
+    std::string error;
+    ASSERT_TRUE(driver.Open(dir, &error));
+    std::vector<long long> told;
+    long long rows = 0;
+    ASSERT_TRUE(driver.Run(
+        kQuery, [&](const std::vector<std::string>&) { return ++rows, true; },
+        [&](long long loaded) { told.push_back(loaded); }, nullptr, &error))
+        << error;
+    EXPECT_EQ(rows, 10000);
+    EXPECT_EQ(told, (std::vector<long long>{4096, 8192, 10000}));
+
+    // A cancel is seen while the file is read, before any row comes out of
+    // the sort.
+    std::atomic<bool> cancel{true};
+    rows = 0;
+    EXPECT_FALSE(driver.Run(
+        kQuery, [&](const std::vector<std::string>&) { return ++rows, true; }, nullptr, &cancel, &error));
+    EXPECT_EQ(error, "cancelled");
+    EXPECT_EQ(rows, 0);
 }
 
 TEST(TextDriverTest, EmptyDataFileGivesNoRows) {
