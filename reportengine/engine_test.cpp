@@ -281,16 +281,23 @@ TEST_F(EngineTest, PreviewShowsPagesAtTheZoom) {
 }
 
 TEST_F(EngineTest, RunningJobIsBusyAndCanBeCancelled) {
-    std::atomic<bool> release{false};
+    std::atomic<bool> release{false}, held{false};
     SetRunHookForTesting([&] {
+        held = true;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     int16_t first = OpenWithQuery();
     ASSERT_TRUE(JobShowInWindow(first, "First", 0, 0, 0, 0, 0, nullptr));
     int16_t statusSeen = 0;
     bool secondStart = true;
+    QString progress;
     QTimer::singleShot(50, [&] {
-        // While JobStart waits, the job runs and refuses a second start.
+        // While JobStart waits, the job runs and refuses a second start; its
+        // window's progress line counts the rows read and selected.
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto* window = static_cast<PreviewWindow*>(JobWindowForTesting(first));
+        window->Poll();
+        progress = window->StatusText();
         statusSeen = JobStatus(first, nullptr);
         secondStart = JobStart(first, 1);
         JobCancel(first);
@@ -298,6 +305,7 @@ TEST_F(EngineTest, RunningJobIsBusyAndCanBeCancelled) {
     });
     EXPECT_FALSE(JobStart(first, 1));
     EXPECT_EQ(statusSeen, kJobRunning);
+    EXPECT_EQ(progress.toStdString(), "Reading data: 5 rows, 5 selected");
     EXPECT_FALSE(secondStart);
     EXPECT_EQ(JobStatus(first, nullptr), kJobCancelled);
     EXPECT_EQ(JobErrorCode(first), kErrorCancelled);
