@@ -94,7 +94,7 @@ public:
     std::string Definition() {
         std::string name = Name();
         defined.push_back(name);
-        switch (Pick(18)) {
+        switch (Pick(19)) {
             case 0:
             case 1:
             case 2: return name + " OBJECT IDENTIFIER ::= " + Value();
@@ -121,6 +121,11 @@ public:
                 return "Eta" + name + " ::= TEXTUAL-CONVENTION\n    STATUS current\n    DESCRIPTION " + Text() +
                        "\n    SYNTAX INTEGER { one(1), two(2) }";
             case 12: return "EtaEntry ::= SEQUENCE {\n    alpha INTEGER,\n    beta OCTET STRING\n}";
+            case 17:
+                // An empty line inside a TEXTUAL-CONVENTION, and no empty line after it.
+                return "Eta" + name + " ::= TEXTUAL-CONVENTION\n    STATUS current\n    DESCRIPTION " + Text() +
+                       "\n\n    REFERENCE " + Text() + "\n    SYNTAX BITS {\n        a(0),\n        b(1)\n    }\n" +
+                       name + " OBJECT IDENTIFIER\n    ::= " + Value();
             case 13:
                 return name + " OBJECT-GROUP\n    OBJECTS { alpha, beta }\n    STATUS current\n    DESCRIPTION " +
                        Text() + "\n    ::= " + Value();
