@@ -100,8 +100,7 @@ private:
         for (const OidNode* c = node->firstChild; c; c = c->nextSibling) Walk(c, visit);
     }
     void Append(OidNode* parent, OidNode* node);
-    // Keeps `node` as the entry of `key` in `index` when it has none or
-    // `node` comes first in pre-order.
+
     // Name (ignoring case) -> node, in an open addressing table that keeps
     // each key's hash beside it: one probe sequence per lookup, no
     // allocation per entry. Keys view texts the caller keeps alive.
