@@ -48,7 +48,7 @@ LoadingTextDriver::LoadingTextDriver() = default;
 LoadingTextDriver::~LoadingTextDriver() { delete db; }
 
 bool LoadingTextDriver::CreateTables(const std::string& sql, std::vector<const SchemaTable*>* used,
-                              std::string* error) {
+                                     std::string* error) {
     delete db;
     db = new Database;
     if (sqlite3_open_v2(":memory:", &db->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -111,7 +111,7 @@ sqlite3_stmt* PrepareSelect(sqlite3* db, const std::string& sql, std::string* er
 }  // namespace
 
 bool LoadingTextDriver::Prepare(const std::string& sql, std::vector<std::string>* columns,
-                         std::string* error) {
+                                std::string* error) {
     std::vector<const SchemaTable*> used;
     if (!CreateTables(sql, &used, error)) return false;
     sqlite3_stmt* statement = PrepareSelect(db->handle, sql, error);
@@ -124,8 +124,8 @@ bool LoadingTextDriver::Prepare(const std::string& sql, std::vector<std::string>
 }
 
 bool LoadingTextDriver::LoadTable(const SchemaTable& table, const std::function<void(long long)>& loaded,
-                           const std::atomic<bool>* cancel, long long* total,
-                           std::string* error) {
+                                  const std::atomic<bool>* cancel, long long* total,
+                                  std::string* error) {
     std::string path = directory + "/" + table.fileName;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -225,9 +225,9 @@ bool LoadingTextDriver::LoadTable(const SchemaTable& table, const std::function<
 }
 
 bool LoadingTextDriver::Run(const std::string& sql,
-                     const std::function<bool(const std::vector<std::string>&)>& row,
-                     const std::function<void(long long)>& loaded,
-                     const std::atomic<bool>* cancel, std::string* error) {
+                            const std::function<bool(const std::vector<std::string>&)>& row,
+                            const std::function<void(long long)>& loaded,
+                            const std::atomic<bool>* cancel, std::string* error) {
     std::vector<const SchemaTable*> used;
     if (!CreateTables(sql, &used, error)) return false;
     long long total = 0;
