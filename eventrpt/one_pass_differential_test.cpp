@@ -325,3 +325,36 @@ TEST(OnePassDifferentialTest, ManyDevicesPastTheDeviceIndex) {
         }
     }
 }
+
+TEST(OnePassTest, TemporaryFileOnlyWhereTheDetailNeedsIt) {
+    // The detail keeps its lines in a temporary file past its memory
+    // budget; when the temporary folder cannot be written the run fails as
+    // a record file that cannot be written did. The summary needs no file.
+    std::string log;
+    for (int i = 0; i < 50; ++i)
+        log += platform::Format("20010305\t%04d\t%s\tDOWN\tr%d\tip\tNo response\n", i, kMap, i % 7);
+    testsupport::WriteFile("events.log", log);
+    struct tm templ = platform::LocalTime(platform::Now());
+    const struct {
+        const char* report;
+        size_t budget;
+        int result;
+        const char* failure;
+    } rows[] = {
+        {"detail", 64, 1, "Report Failed:Failed to write \\Maps\\Core.out\n"},
+        {"detail", kDetailMemoryBudget, 0, "Report Failed:"},
+        {"summary", 0, 0, "Report Failed:"},
+    };
+    std::mt19937 random(1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.report << " " << row.budget);
+        ReportRun run = Options(random);
+        run.startDate = 0;
+        run.startFilterActive = false;
+        setenv("TMPDIR", "/nonexistent-folder", 1);
+        Outcome outcome = OnePass(run, row.report, templ, row.budget);
+        setenv("TMPDIR", (testsupport::SandboxDir() + "/tmp").c_str(), 1);
+        EXPECT_EQ(outcome.normalised, row.result);
+        EXPECT_EQ(outcome.run.failureText, row.failure);
+    }
+}
