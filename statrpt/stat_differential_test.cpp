@@ -227,6 +227,20 @@ TEST(StatDifferentialTest, ManyDevicesAcrossTheTemporaryFile) {
     }
 }
 
+// One device's text in blocks larger than one read of the temporary file:
+// lines cut by the end of a read.
+TEST(StatDifferentialTest, OneDeviceInLargeBlocks) {
+    LogMaker maker(5);
+    std::string log;
+    for (int i = 0; i < 30000; ++i) {
+        log += std::to_string(20010301 + i / 1000) + "\t" + maker.Time() + "\tMain\t" + (i % 3 ? "r1" : "R1") + "\t" +
+               maker.Number() + "\t" + maker.Number() + "\t" + maker.Number() + "\t" + maker.Number() +
+               std::string(static_cast<size_t>(maker.Pick(40)), ' ') + "\n";
+    }
+    testsupport::WriteFile("st.tab", log);
+    for (const char* report : {"-rdetail", "-rexport"}) ExpectSameRun({"-lst.tab", report}, 600000, report);
+}
+
 // The device list fills up: the run stops with the overflow message.
 TEST(StatDifferentialTest, DeviceListOverflow) {
     std::string log;

@@ -2,6 +2,8 @@
 // numbers.
 #include "statrpt/stat_tally.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/text.h"
@@ -44,6 +46,38 @@ int32_t ReadWhole(const char* text, size_t size) {
         if (i == size) return value;
     }
     return platform::AtoLN(text, size);
+}
+
+// A kept line as the export keeps it until it prints it: the device
+// number, DATE, TIME and the size of the rest, then the rest. The name and
+// the numbers as texts are made again when the line is printed, so the
+// lines take about half the room in memory and in the temporary file.
+struct PackedHeader {
+    uint16_t device;    // at most 7,950 devices fit the device list
+    int16_t time;       // four characters read as a number: -999 to 9999
+    int32_t date;
+    uint16_t restSize;  // at most kLinePieceLimit
+};
+constexpr size_t kPackedHeaderSize = 10;
+
+void WritePacked(const KeptLine& line, char* to) {
+    const uint16_t device = static_cast<uint16_t>(line.device);
+    const int16_t time = static_cast<int16_t>(line.time);
+    const uint16_t restSize = static_cast<uint16_t>(line.restSize);
+    std::memcpy(to, &device, 2);
+    std::memcpy(to + 2, &time, 2);
+    std::memcpy(to + 4, &line.date, 4);
+    std::memcpy(to + 8, &restSize, 2);
+    std::memcpy(to + kPackedHeaderSize, line.rest, line.restSize);
+}
+
+PackedHeader ReadPacked(const char* from) {
+    PackedHeader header;
+    std::memcpy(&header.device, from, 2);
+    std::memcpy(&header.time, from + 2, 2);
+    std::memcpy(&header.date, from + 4, 4);
+    std::memcpy(&header.restSize, from + 8, 2);
+    return header;
 }
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -191,6 +225,7 @@ void StatTally::AddDevice(const std::string& name) {
         if (kind == StatReportKind::weekday) weekday.emplace_back();
     }
     deviceGroups.push_back(found->second);
+    if (kind == StatReportKind::exportLines) deviceNames.push_back(name);
 }
 
 uint32_t StatTally::GroupOfName(const std::string& name) const { return groups.at(platform::FoldCase(name)); }
@@ -210,7 +245,8 @@ void StatTally::Add(const KeptLine& line) {
         weekday[group].Add(record, weekdays.Find(record.date, record.time));
         break;
     case StatReportKind::exportLines:
-        spool.Commit(ExportText(line, spool.Reserve(group, kLargestRecord)));
+        WritePacked(line, spool.Reserve(group, kPackedHeaderSize + line.restSize));
+        spool.Commit(kPackedHeaderSize + line.restSize);
         break;
     }
 }
@@ -228,7 +264,67 @@ bool StatTally::WriteDailyLines(uint32_t group, std::FILE* out) {
 std::string StatTally::WeekdayLines(uint32_t group) { return weekday[group].Finish(); }
 
 bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
-    return spool.ForEachPiece(group, [&](const char* text, size_t size) { std::fwrite(text, 1, size, out); });
+    // The packed lines come in pieces that need not end with a line; the
+    // start of a line cut by a piece's end waits in `carry`.
+    std::string carry;
+    bool damaged = false;  // a line that this tally cannot have written
+    std::string printed;
+    printed.reserve(kPrintBatch + kLargestRecord);
+    auto printLines = [&](const char* at, const char* end) {
+        while (end - at >= static_cast<ptrdiff_t>(kPackedHeaderSize)) {
+            const PackedHeader header = ReadPacked(at);
+            if (header.device >= deviceNames.size() || header.restSize > kLinePieceLimit) {
+                damaged = true;
+                return end;
+            }
+            if (end - at < static_cast<ptrdiff_t>(kPackedHeaderSize + header.restSize)) break;
+            KeptLine line;
+            line.name = deviceNames[header.device].data();
+            line.nameSize = deviceNames[header.device].size();
+            line.date = header.date;
+            line.time = header.time;
+            line.rest = at + kPackedHeaderSize;
+            line.restSize = header.restSize;
+            const size_t before = printed.size();
+            printed.resize(before + kLargestRecord);
+            printed.resize(before + ExportText(line, printed.data() + before));
+            if (printed.size() >= kPrintBatch) {
+                std::fwrite(printed.data(), 1, printed.size(), out);
+                printed.clear();
+            }
+            at += kPackedHeaderSize + header.restSize;
+        }
+        return at;
+    };
+    const bool read = spool.ForEachPiece(group, [&](const char* text, size_t size) {
+        if (damaged) return;
+        const char* end = text + size;
+        while (!carry.empty() && text < end) {
+            // Complete the waiting line from the front of this piece: its
+            // header first, then as much rest as the header says.
+            size_t whole = kPackedHeaderSize;
+            if (carry.size() >= kPackedHeaderSize) {
+                const PackedHeader header = ReadPacked(carry.data());
+                if (header.device >= deviceNames.size() || header.restSize > kLinePieceLimit) {
+                    damaged = true;
+                    return;
+                }
+                whole += header.restSize;
+            }
+            const size_t take = std::min(whole - carry.size(), static_cast<size_t>(end - text));
+            carry.append(text, take);
+            text += take;
+            if (carry.size() >= kPackedHeaderSize &&
+                carry.size() == kPackedHeaderSize + ReadPacked(carry.data()).restSize) {
+                printLines(carry.data(), carry.data() + carry.size());
+                carry.clear();
+            }
+        }
+        const char* left = printLines(text, end);
+        carry.append(left, end);
+    });
+    if (!printed.empty()) std::fwrite(printed.data(), 1, printed.size(), out);
+    return read && !damaged && carry.empty();
 }
 
 int FinishReport(StatRun& run, StatTally& tally, std::FILE* notices, const std::function<bool()>& write) {

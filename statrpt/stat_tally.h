@@ -97,6 +97,7 @@ public:
     bool WriteExportLines(uint32_t group, std::FILE* out);
 
     static constexpr size_t kDefaultMemory = 16 << 20;
+    static constexpr size_t kPrintBatch = 64 << 10;  // export text printed at a time
 
 private:
 
@@ -104,6 +105,7 @@ private:
     DeviceSpool spool;
     std::FILE* file = nullptr;
     std::vector<uint32_t> deviceGroups;               // by device number
+    std::vector<std::string> deviceNames;             // by device number, for the export
     std::unordered_map<std::string, uint32_t> groups;  // case-folded name to group
     size_t groupCount = 0;
     // The running figures of each group, for the report of `kind` only.
