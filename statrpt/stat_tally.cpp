@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <climits>
 #include <cstring>
+#include <memory>
 
 #include "platform/text.h"
 
@@ -268,8 +270,13 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
     // start of a line cut by a piece's end waits in `carry`.
     std::string carry;
     bool damaged = false;  // a line that this tally cannot have written
-    std::string printed;
-    printed.reserve(kPrintBatch + kLargestRecord);
+    std::unique_ptr<char[]> printed(new char[kPrintBatch + kLargestRecord]);
+    size_t printedSize = 0;
+    // Lines of one device and date start alike: "name\tdate\t" is made once.
+    char start[kNameLimit + 16];
+    size_t startSize = 0;
+    uint32_t startDevice = UINT32_MAX;
+    int32_t startDate = 0;
     auto printLines = [&](const char* at, const char* end) {
         while (end - at >= static_cast<ptrdiff_t>(kPackedHeaderSize)) {
             const PackedHeader header = ReadPacked(at);
@@ -278,19 +285,30 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
                 return end;
             }
             if (end - at < static_cast<ptrdiff_t>(kPackedHeaderSize + header.restSize)) break;
-            KeptLine line;
-            line.name = deviceNames[header.device].data();
-            line.nameSize = deviceNames[header.device].size();
-            line.date = header.date;
-            line.time = header.time;
-            line.rest = at + kPackedHeaderSize;
-            line.restSize = header.restSize;
-            const size_t before = printed.size();
-            printed.resize(before + kLargestRecord);
-            printed.resize(before + ExportText(line, printed.data() + before));
-            if (printed.size() >= kPrintBatch) {
-                std::fwrite(printed.data(), 1, printed.size(), out);
-                printed.clear();
+            if (header.device != startDevice || header.date != startDate) {
+                const std::string& name = deviceNames[header.device];
+                std::memcpy(start, name.data(), name.size());
+                startSize = name.size();
+                start[startSize++] = '\t';
+                startSize += WriteNumber(header.date, start + startSize);
+                start[startSize++] = '\t';
+                startDevice = header.device;
+                startDate = header.date;
+            }
+            // As ExportText writes it, without its line feed at the length
+            // of a whole piece.
+            char* to = printed.get() + printedSize;
+            size_t size = startSize;
+            std::memcpy(to, start, startSize);
+            size += WriteNumber(header.time, to + size);
+            to[size++] = '\t';
+            std::memcpy(to + size, at + kPackedHeaderSize, header.restSize);
+            size += header.restSize;
+            if (size < kLinePieceLimit) to[size++] = '\n';
+            printedSize += size;
+            if (printedSize >= kPrintBatch) {
+                std::fwrite(printed.get(), 1, printedSize, out);
+                printedSize = 0;
             }
             at += kPackedHeaderSize + header.restSize;
         }
@@ -323,7 +341,7 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
         const char* left = printLines(text, end);
         carry.append(left, end);
     });
-    if (!printed.empty()) std::fwrite(printed.data(), 1, printed.size(), out);
+    if (printedSize > 0) std::fwrite(printed.get(), 1, printedSize, out);
     return read && !damaged && carry.empty();
 }
 
