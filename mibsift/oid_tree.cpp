@@ -152,7 +152,7 @@ OidNode* OidTree::ChildIndex::Find(const OidNode* parent, int32_t number) const 
 }
 
 void OidTree::ChildIndex::AddFirst(const OidNode* parent, int32_t number, OidNode* node) {
-    if ((used + 1) * 2 > slots.size()) Grow();
+    if ((used + 1) * 4 > slots.size() * 3) Grow();
     const size_t mask = slots.size() - 1;
     for (size_t i = Hash(parent, number) & mask;; i = (i + 1) & mask) {
         Slot& slot = slots[i];
@@ -178,18 +178,18 @@ OidNode* OidTree::NameIndex::Find(const FoldedKey& key) const {
     const size_t mask = slots.size() - 1;
     for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots[i];
-        if (!slot.used) return nullptr;
+        if (!slot.text.data()) return nullptr;
         if (slot.hash == key.hash && FoldedEqual{}(slot.text, key.text)) return slot.node;
     }
 }
 
 OidNode*& OidTree::NameIndex::Entry(const FoldedKey& key) {
-    if ((used + 1) * 2 > slots.size()) Grow();
+    if ((used + 1) * 4 > slots.size() * 3) Grow();
     const size_t mask = slots.size() - 1;
     for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
         Slot& slot = slots[i];
-        if (!slot.used) {
-            slot = Slot{key.hash, key.text, nullptr, true};
+        if (!slot.text.data()) {
+            slot = Slot{key.hash, key.text, nullptr};
             ++used;
             return slot.node;
         }
@@ -202,9 +202,9 @@ void OidTree::NameIndex::Grow() {
     slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
     const size_t mask = slots.size() - 1;
     for (const Slot& slot : old) {
-        if (!slot.used) continue;
+        if (!slot.text.data()) continue;
         size_t i = slot.hash & mask;
-        while (slots[i].used) i = (i + 1) & mask;
+        while (slots[i].text.data()) i = (i + 1) & mask;
         slots[i] = slot;
     }
 }

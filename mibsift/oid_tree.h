@@ -113,12 +113,11 @@ private:
     private:
         struct Slot {
             size_t hash = 0;
-            std::string_view text;
+            std::string_view text;  // no data: the slot is free (a key's text always has some)
             OidNode* node = nullptr;
-            bool used = false;
         };
         void Grow();
-        std::vector<Slot> slots;  // a power of two in size, at most half used
+        std::vector<Slot> slots;  // a power of two in size, at most three quarters used
         size_t used = 0;
     };
     // Keeps `node` as the entry of `key` when it has none or `node` comes
@@ -152,7 +151,7 @@ private:
         };
         static size_t Hash(const OidNode* parent, int32_t number);
         void Grow();
-        std::vector<Slot> slots;  // a power of two in size, at most half used
+        std::vector<Slot> slots;  // a power of two in size, at most three quarters used
         size_t used = 0;
     };
 
