@@ -179,8 +179,14 @@ void ReportBuilder::Add(const StatRow& row) {
 
 ReportDocument ReportBuilder::Finish() {
     const ReportDefinition& definition = document.definition;
+    lastDevice = nullptr;
+    lastGroup = nullptr;
     for (const std::string& name : deviceOrder) {
-        Device& device = *devices[name];
+        // Each device's sums are let go once its lines are made, so the sums
+        // and the lines are not both held whole.
+        std::unique_ptr<Device> owned = std::move(devices[name]);
+        devices.erase(name);
+        Device& device = *owned;
         DeviceSection section;
         section.device = name;
         std::vector<std::string> keys = device.order;
@@ -197,10 +203,7 @@ ReportDocument ReportBuilder::Finish() {
         }
         document.devices.push_back(std::move(section));
     }
-    devices.clear();
     deviceOrder.clear();
-    lastDevice = nullptr;
-    lastGroup = nullptr;
     return std::move(document);
 }
 
