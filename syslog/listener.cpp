@@ -1,7 +1,6 @@
 // The syslog listener and the weekly log writer.
 #include "syslog/listener.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/local_time.h"
@@ -121,14 +120,14 @@ const StampCache& StampAt(time_t now) {
     return cache;
 }
 
-// Writes what the batch holds beyond `unwritten` to the open file (if any).
-bool WriteOutBatch(ListenerState& s) {
+// Writes what the batch holds beyond `unwritten` to the open file (if any)
+// in one write. A write the system refuses loses those lines to the file,
+// as a failed flush of a stream would; the view still gets them.
+void WriteOutBatch(ListenerState& s) {
     LogBatch& b = s.batch;
-    bool written = true;
     if (b.unwritten < b.text.size() && s.logFile.IsOpen())
-        written = s.logFile.Append(b.text.data() + b.unwritten, b.text.size() - b.unwritten);
+        s.logFile.Append(b.text.data() + b.unwritten, b.text.size() - b.unwritten);
     b.unwritten = b.text.size();
-    return written;
 }
 
 // The day check before a line: with no file open, or on a new day, what the
@@ -186,14 +185,6 @@ void FlushLogBatch() {
     }
     b.lines = 0;
     b.unwritten = 0;
-}
-
-int WriteLogText(const std::string& text) {
-    ListenerState& s = Listener();
-    WriteOutBatch(s);
-    time_t now = platform::Now();
-    if (!SelectWeekFile(s, now, StampAt(now).day)) return 0;
-    return s.logFile.Append(text.data(), text.size()) ? 0 : EOF;
 }
 
 void PrependToView(ViewFeed* view, std::string text, size_t lines) {

@@ -115,13 +115,11 @@ void LogLocalLine(const char* text);
 // `text` is read up to `length` bytes or its first zero byte.
 void AddReceivedLine(platform::SenderAddress sender, const char* text, size_t length);
 void AddLocalLine(const char* text);
-// Writes what the batch holds to the week's file in one write and hands
-// its lines to the view (PrependToView); the batch is empty afterwards.
+// Writes what the batch holds to the week's file in one write (the log
+// writer: a line that found no file to open is dropped from the file's
+// share) and hands its lines to the view (PrependToView); the batch is
+// empty afterwards.
 void FlushLogBatch();
-// Appends `text` to the week's file, (re)opening it first when none is
-// open or the day has changed. Returns 0 when written, EOF when the write
-// failed, and 0 when no file could be opened (the text is then dropped).
-int WriteLogText(const std::string& text);
 // Opens the file of the week of `now` for appending (LogPath read afresh)
 // into `file`; false when it cannot be opened.
 bool OpenWeekLogFile(time_t now, platform::AppendFile& file);

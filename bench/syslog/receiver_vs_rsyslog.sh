@@ -3,7 +3,8 @@
 # interleaved round by round (the machine is shared: only ratios of the same
 # minutes count). Drives the peers' run_syslog.sh (generator on CPU 0,
 # receiver with all its threads on CPU 1, 100-byte datagrams) and prints the
-# medians and the ratios ours / rsyslog of:
+# medians and the ratios ours / rsyslog (of the medians, and the median of
+# each round's ratio) of:
 #   - full speed: lines per second written, 500,000 datagrams sent flat out,
 #     against rsyslog writing once per message (rsyslog-strict); also the
 #     receiver's CPU time (user + sys, all its threads) per line written;
@@ -137,21 +138,28 @@ for line in open(sys.argv[1]):
         lost.setdefault(label, []).append(float(kv["loss_pct"]))
 med = lambda v: statistics.median(v) if v else float("nan")
 ours = ["qvn-terminal", "qvn-window", "qvn-service"]
+# Ratio of the medians, and the median of the ratios of each round (ours and
+# rsyslog run in the same minutes there).
+def ratios(table, label):
+    peer = table.get("rsyslog", [])
+    whole = med(table[label]) / med(peer) if peer else float("nan")
+    rounds = [a / b for a, b in zip(table[label], peer) if b]
+    return whole, med(rounds)
 if full:
     print("\nfull speed (500,000 datagrams flat out), medians; CPU = receiver user+sys per line written")
-    print(f"{'receiver':14} {'lines/s':>9} {'loss %':>7} {'CPU us':>7} {'ratio lines/s':>14} {'ratio CPU':>10}")
+    print(f"{'receiver':14} {'lines/s':>9} {'loss %':>7} {'CPU us':>7} {'ratio':>7} {'per round':>10} {'CPU ratio':>10}")
     for label in ["rsyslog"] + ours:
         if label not in full: continue
-        r = med(full[label]) / med(full["rsyslog"]) if "rsyslog" in full else float("nan")
+        r, rr = ratios(full, label)
         c = med(cpu[label]) / med(cpu["rsyslog"]) if "rsyslog" in cpu else float("nan")
-        print(f"{label:14} {med(full[label]):9.0f} {med(lost[label]):7.2f} {med(cpu[label]):7.2f} {r:14.2f} {c:10.2f}")
+        print(f"{label:14} {med(full[label]):9.0f} {med(lost[label]):7.2f} {med(cpu[label]):7.2f} {r:7.2f} {rr:10.2f} {c:10.2f}")
     print("  (runs: " + "; ".join(f"{k} {', '.join(f'{x:.0f}' for x in v)}" for k, v in full.items()) + ")")
 if search:
     print("\nhighest loss-free rate (200,000 datagrams, smooth pacing), medians; rsyslog with a 4 MiB queue")
-    print(f"{'receiver':14} {'rate/s':>9} {'ratio':>7}")
+    print(f"{'receiver':14} {'rate/s':>9} {'ratio':>7} {'per round':>10}")
     for label in ["rsyslog"] + ours:
         if label not in search: continue
-        r = med(search[label]) / med(search["rsyslog"]) if "rsyslog" in search else float("nan")
-        print(f"{label:14} {med(search[label]):9.0f} {r:7.2f}")
+        r, rr = ratios(search, label)
+        print(f"{label:14} {med(search[label]):9.0f} {r:7.2f} {rr:10.2f}")
     print("  (runs: " + "; ".join(f"{k} {', '.join(str(x) for x in v)}" for k, v in search.items()) + ")")
 PY
