@@ -41,13 +41,13 @@ struct KeptLine {
 // The temporary record of a kept line, "%s\t%ld\t%ld\t%s\n", as a text.
 std::string RecordText(const KeptLine& line);
 
-// The export line of a kept line as the export prints it: the temporary
-// record, read back in pieces of kLinePieceLimit characters. A record
-// cannot be longer than its log line piece plus one character, so only a
-// record of exactly kLinePieceLimit characters before its line feed is
-// changed: its line feed came as a piece of its own without a tab, and was
-// not printed. Writes into `text` (room for kLargestRecord bytes) and
-// returns the length.
+// The export line of a kept line: its temporary record. A record is at
+// most one character longer than its log line piece, so it has at most
+// kLinePieceLimit characters before its line feed; at exactly that length
+// the line feed is left out, as the export always read records back in
+// pieces of that length and a line feed alone, without a tab, printed
+// nothing. Writes into `text` (room for kLargestRecord bytes) and returns
+// the length.
 size_t ExportText(const KeptLine& line, char* text);
 constexpr size_t kLargestRecord = kNameLimit + 2 * 12 + kLinePieceLimit + 4;
 
