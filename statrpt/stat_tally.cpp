@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/text.h"
+#include "statrpt/short_copy.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void WritePacked(const KeptLine& line, char* to) {
     std::memcpy(to + 2, &time, 2);
     std::memcpy(to + 4, &line.date, 4);
     std::memcpy(to + 8, &restSize, 2);
-    std::memcpy(to + kPackedHeaderSize, line.rest, line.restSize);
+    CopyShort(to + kPackedHeaderSize, line.rest, line.restSize);
 }
 
 PackedHeader ReadPacked(const char* from) {
@@ -299,10 +300,10 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
             // of a whole piece.
             char* to = printed.get() + printedSize;
             size_t size = startSize;
-            std::memcpy(to, start, startSize);
+            CopyShort(to, start, startSize);
             size += WriteNumber(header.time, to + size);
             to[size++] = '\t';
-            std::memcpy(to + size, at + kPackedHeaderSize, header.restSize);
+            CopyShort(to + size, at + kPackedHeaderSize, header.restSize);
             size += header.restSize;
             if (size < kLinePieceLimit) to[size++] = '\n';
             printedSize += size;
