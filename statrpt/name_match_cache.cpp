@@ -69,7 +69,8 @@ void NameMatchCache::Grow() {
     const size_t mask = slots.size() - 1;
     for (const Slot& slot : old) {
         if (slot.nameSize == 0) continue;
-        size_t i = slot.hash & mask;
+        const char* name = slot.nameSize > 16 ? names.data() + slot.nameAt : nullptr;
+        size_t i = HashName(name, slot.nameSize, NameWords{slot.first, slot.last}) & mask;
         while (slots[i].nameSize != 0) i = (i + 1) & mask;
         slots[i] = slot;
     }
@@ -99,7 +100,7 @@ NameMatchCache::Entry& NameMatchCache::Find(const char* name, size_t size) {
     mask = slots.size() - 1;
     i = hash & mask;
     while (slots[i].nameSize != 0) i = (i + 1) & mask;
-    slots[i] = Slot{words.first, words.last, hash, static_cast<uint32_t>(size <= 16 ? 0 : names.size()),
+    slots[i] = Slot{words.first, words.last, static_cast<uint32_t>(size <= 16 ? 0 : names.size()),
                     static_cast<uint32_t>(size), Entry{matches, kNoNumber}};
     if (size > 16) names.append(name, size);
     ++used;

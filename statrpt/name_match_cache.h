@@ -37,7 +37,6 @@ private:
     struct Slot {
         uint64_t first;     // the name's first and last bytes (see WordsOf)
         uint64_t last;
-        uint64_t hash;
         uint32_t nameAt;    // offset of a name of over 16 bytes in `names`
         uint32_t nameSize;  // 0: a free slot (an empty name is never stored)
         Entry entry;
