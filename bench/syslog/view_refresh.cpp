@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     qvnsyslog::ReceiverMainWindow window;
     window.show();
-    if (argc > 2) window.View()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     qvnsyslog::TextView view(window.View());
     int next = 0;
     auto show = [&](int count) {
