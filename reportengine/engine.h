@@ -43,6 +43,8 @@ constexpr int16_t kErrorCancelled = 511;
 constexpr int16_t kErrorWindow = 512;           // no window can be shown
 constexpr int16_t kErrorBusy = 513;             // the job is running
 constexpr int16_t kErrorArgument = 514;
+constexpr int16_t kErrorMailSettings = 515;     // mail server settings missing or unusable
+constexpr int16_t kErrorMailNotSent = 516;      // the mail server refused the mail or was not reached
 
 // Opens the engine (again: no change). True when ready.
 bool EngineOpen();
