@@ -28,10 +28,9 @@
 namespace reportengine {
 namespace {
 
-enum class ExportKind { kNone, kHtml, kPdf, kCsv, kTsv, kText, kPaginatedText };
-
 struct ExportSettings {
-    ExportKind kind = ExportKind::kNone;
+    bool set = false;                   // an export was chosen
+    ExportFormat format = ExportFormat::kHtml;
     std::string fileName;
     int linesPerPage = 66;
 };
@@ -158,18 +157,7 @@ void RunReport(RunConfig config, std::shared_ptr<RunState> run) {
     if (!RunReportQuery(request, *run, config.hook, document.get(), &code, &error))
         return FinishRun(*run, code == kErrorCancelled ? kJobCancelled : kJobFailed, code, error);
     const ExportSettings& out = config.exportSettings;
-    bool written = true;
-    switch (out.kind) {
-    case ExportKind::kNone: break;
-    case ExportKind::kHtml: written = WriteHtmlReport(*document, out.fileName, &error); break;
-    case ExportKind::kPdf: written = WritePdfReport(*document, out.fileName, &error); break;
-    case ExportKind::kCsv: written = WriteSeparatedValues(*document, out.fileName, ',', &error); break;
-    case ExportKind::kTsv: written = WriteSeparatedValues(*document, out.fileName, '\t', &error); break;
-    case ExportKind::kText: written = WriteTextReport(*document, out.fileName, 0, &error); break;
-    case ExportKind::kPaginatedText:
-        written = WriteTextReport(*document, out.fileName, out.linesPerPage, &error);
-        break;
-    }
+    bool written = !out.set || WriteExport(*document, out.format, out.fileName, out.linesPerPage, &error);
     if (!written) return FinishRun(*run, kJobFailed, kErrorExportWrite, error);
     FinishRun(*run, kJobCompleted, 0, "", std::move(document));
 }
@@ -296,28 +284,21 @@ bool JobSetExport(int16_t handle, const ExportRecord* record) {
     if (!platform::EqualsNoCase(destination, "u2ddisk.dll"))
         return Fail(job, kErrorExportFormat, "The export destination " + destination + " is not available.");
     ExportSettings settings;
+    settings.set = true;
     if (format.empty()) return Fail(job, kErrorExportFormat, "The export names no export format.");
-    if (platform::EqualsNoCase(format, "u2fhtml.dll") && type == 0) {
-        settings.kind = ExportKind::kHtml;
+    if (!FindExportFormat(format, type, &settings.format))
+        return Fail(job, kErrorExportFormat,
+                    platform::Format("The export format %s type %u is not available.", format.c_str(), type));
+    if (settings.format == ExportFormat::kHtml) {
         auto* options = static_cast<const HtmlOptions*>(ResolveAddress(record->formatOptions));
         if (!options || options->structSize != sizeof(HtmlOptions))
             return Fail(job, kErrorArgument, "The HTML export options are missing.");
         settings.fileName = AddressedText(options->fileName);
     } else {
-        if (platform::EqualsNoCase(format, "crxf_pdf.dll") && type == 0) {
-            settings.kind = ExportKind::kPdf;
-        } else if (platform::EqualsNoCase(format, "u2fsepv.dll") && type <= 1) {
-            settings.kind = type == 0 ? ExportKind::kCsv : ExportKind::kTsv;
-        } else if (platform::EqualsNoCase(format, "u2ftext.dll") && (type == 0 || type == 2)) {
-            settings.kind = type == 0 ? ExportKind::kText : ExportKind::kPaginatedText;
-            if (type == 2) {
-                auto* options = static_cast<const PaginatedTextOptions*>(ResolveAddress(record->formatOptions));
-                if (options && options->structSize == sizeof(PaginatedTextOptions) && options->linesPerPage > 0)
-                    settings.linesPerPage = options->linesPerPage;
-            }
-        } else {
-            return Fail(job, kErrorExportFormat,
-                        platform::Format("The export format %s type %u is not available.", format.c_str(), type));
+        if (settings.format == ExportFormat::kPaginatedText) {
+            auto* options = static_cast<const PaginatedTextOptions*>(ResolveAddress(record->formatOptions));
+            if (options && options->structSize == sizeof(PaginatedTextOptions) && options->linesPerPage > 0)
+                settings.linesPerPage = options->linesPerPage;
         }
         auto* disk = static_cast<const DiskOptions*>(ResolveAddress(record->destinationOptions));
         if (!disk || disk->structSize != sizeof(DiskOptions))
@@ -380,7 +361,7 @@ bool JobStart(int16_t handle, int16_t) {
     if (!job) return false;
     if (job->run->state == kJobRunning) return Fail(job, kErrorBusy, "The report is already running.");
     if (job->query.empty()) return Fail(job, kErrorQuery, "The report has no query.");
-    if (!job->window && job->exportSettings.kind == ExportKind::kNone)
+    if (!job->window && !job->exportSettings.set)
         return Fail(job, kErrorArgument, "The report has neither a window nor an export.");
     if (!JobCheck(handle)) return false;
     if (job->worker.joinable()) job->worker.join();

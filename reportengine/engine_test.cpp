@@ -101,6 +101,9 @@ TEST_F(EngineTest, ExportsEachAvailableFormat) {
         {"u2fsepv.dll", 1, "Web/Reports/b.csv", "router\t2001/11/05\t15.0\t26\t8\t25.00\t2\r\n"},
         {"u2ftext.dll", 0, "Web/Reports/a.txt", "2001/11/05"},
         {"u2ftext.dll", 2, "Web/Reports/b.txt", "\f"},
+        {"u2fdif.dll", 0, "Web/Reports/a.dif", "-1,0\r\nBOT\r\n1,0\r\n\"router\"\r\n"},
+        {"u2frec.dll", 0, "Web/Reports/a.rec", "router 2001/11/05 15.0"},
+        {"crxf_rtf.dll", 0, "Web/Reports/a.rtf", "2001/11/05\\cell"},
     };
     paginated.linesPerPage = 10;
     for (const Case& c : cases) {
@@ -175,14 +178,14 @@ TEST_F(EngineTest, ErrorsCarryCodesAndTexts) {
     EXPECT_EQ(JobErrorCode(job), kErrorDataSource);
     EXPECT_EQ(ErrorText(job), "schema.ini not found in " + dataDir);
 
-    // Formats of a later version and the mail destination are refused.
+    // Format types the module does not have and the mail destination are refused.
     ExportRecord record;
     std::strcpy(record.formatDll, "u2fxls.dll");
-    record.formatType = 3;
+    record.formatType = 9;
     std::strcpy(record.destinationDll, "u2ddisk.dll");
     EXPECT_FALSE(JobSetExport(job, &record));
     EXPECT_EQ(JobErrorCode(job), kErrorExportFormat);
-    EXPECT_EQ(ErrorText(job), "The export format u2fxls.dll type 3 is not available.");
+    EXPECT_EQ(ErrorText(job), "The export format u2fxls.dll type 9 is not available.");
     std::strcpy(record.formatDll, "u2fhtml.dll");
     std::strcpy(record.destinationDll, "uxdmapi.dll");
     EXPECT_FALSE(JobSetExport(job, &record));

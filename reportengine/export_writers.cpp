@@ -1,40 +1,27 @@
 // Export file writers over one ReportDocument.
 #include "reportengine/export_writers.h"
 
+#include <QBuffer>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/text.h"
+#include "reportengine/biff_writer.h"
+#include "reportengine/dif_writer.h"
+#include "reportengine/export_file.h"
+#include "reportengine/record_style_writer.h"
 #include "reportengine/report_layout.h"
+#include "reportengine/rtf_writer.h"
 
 namespace reportengine {
 namespace {
 
-bool MakeParent(const std::string& path, std::string* error) {
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (parent.empty()) return true;
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (ec && !std::filesystem::is_directory(parent)) {
-        *error = "cannot create directory " + parent.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
+bool MakeParent(const std::string& path, std::string* error) { return MakeParentDirectory(path, error); }
 
 bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error) {
-    if (!MakeParent(path, error)) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-        *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteExportFile(path, bytes, error);
 }
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.c_str(), static_cast<int>(text.size())); }
@@ -46,7 +33,59 @@ std::string PadRight(const std::string& text, size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// Format module, type, format.
+struct FormatEntry {
+    const char* module;
+    uint32_t type;
+    ExportFormat format;
+};
+
+constexpr FormatEntry kFormats[] = {
+    {"u2fhtml.dll", 0, ExportFormat::kHtml},
+    {"crxf_pdf.dll", 0, ExportFormat::kPdf},
+    {"u2fdif.dll", 0, ExportFormat::kDif},
+    {"u2frec.dll", 0, ExportFormat::kRecordStyle},
+    {"crxf_rtf.dll", 0, ExportFormat::kRtf},
+    {"u2fsepv.dll", 0, ExportFormat::kCsv},
+    {"u2fsepv.dll", 1, ExportFormat::kTsv},
+    {"u2ftext.dll", 0, ExportFormat::kText},
+    {"u2ftext.dll", 2, ExportFormat::kPaginatedText},
+    {"u2fxls.dll", 0, ExportFormat::kExcel21},
+    {"u2fxls.dll", 1, ExportFormat::kExcel30},
+    {"u2fxls.dll", 2, ExportFormat::kExcel40},
+};
+
 }  // namespace
+
+bool FindExportFormat(const std::string& module, uint32_t type, ExportFormat* format) {
+    for (const FormatEntry& entry : kFormats) {
+        if (entry.type == type && platform::EqualsNoCase(module, entry.module)) {
+            *format = entry.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WriteExport(const ReportDocument& document, ExportFormat format, const std::string& path,
+                 int linesPerPage, std::string* error) {
+    switch (format) {
+    case ExportFormat::kHtml: return WriteHtmlReport(document, path, error);
+    case ExportFormat::kPdf: return WritePdfReport(document, path, error);
+    case ExportFormat::kDif: return WriteDifReport(document, path, error);
+    case ExportFormat::kRecordStyle: return WriteRecordStyleReport(document, path, error);
+    case ExportFormat::kRtf: return WriteRtfReport(document, path, error);
+    case ExportFormat::kCsv: return WriteSeparatedValues(document, path, ',', error);
+    case ExportFormat::kTsv: return WriteSeparatedValues(document, path, '\t', error);
+    case ExportFormat::kText: return WriteTextReport(document, path, 0, error);
+    case ExportFormat::kPaginatedText: return WriteTextReport(document, path, linesPerPage, error);
+    case ExportFormat::kExcel21: return WriteExcelReport(document, BiffVersion::kBiff2, path, error);
+    case ExportFormat::kExcel30: return WriteExcelReport(document, BiffVersion::kBiff3, path, error);
+    case ExportFormat::kExcel40: return WriteExcelReport(document, BiffVersion::kBiff4, path, error);
+    }
+    *error = "unknown export format";
+    return false;
+}
 
 std::string EscapeHtml(const std::string& text) {
     std::string out;
@@ -147,10 +186,13 @@ bool WriteTextReport(const ReportDocument& document, const std::string& path, in
 }
 
 bool WritePdfReport(const ReportDocument& document, const std::string& path, std::string* error) {
-    if (!MakeParent(path, error)) return false;
     std::vector<Page> pages = LayoutPages(document);
+    // Painted into memory, then put in place whole.
+    QByteArray bytes;
     {
-        QPdfWriter writer(Q(path));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(72);
@@ -167,11 +209,11 @@ bool WritePdfReport(const ReportDocument& document, const std::string& path, std
         }
         painter.end();
     }
-    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
+    if (bytes.isEmpty()) {
         *error = "cannot write " + path;
         return false;
     }
-    return true;
+    return WriteWhole(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), error);
 }
 
 bool WriteHtmlReport(const ReportDocument& document, const std::string& indexPath,

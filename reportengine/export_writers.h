@@ -1,17 +1,35 @@
-// Writing a finished report to a file: HTML (index.html with the charts as
-// SVG files beside it), PDF (vector, the same pages as the preview),
-// comma- and tab-separated values, text and paginated text.
+// Writing a finished report to a file: the export formats by their format
+// module and type, and the writers kept here: HTML (index.html with the
+// charts as SVG files beside it), PDF (vector, the same pages as the
+// preview), comma- and tab-separated values, text and paginated text. The
+// other formats have a file of their own each (dif_writer.h, ...).
 //
 // Each writer returns true when the whole file was written, else false with
 // a message in *error. They create the directory that is to hold the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "reportengine/report_model.h"
 
 namespace reportengine {
+
+enum class ExportFormat {
+    kHtml, kPdf, kDif, kRecordStyle, kRtf, kCsv, kTsv, kText, kPaginatedText,
+    kExcel21, kExcel30, kExcel40,
+};
+
+// The export format of a format module ("u2fdif.dll", any case) and type;
+// false when this engine has no such format.
+bool FindExportFormat(const std::string& module, uint32_t type, ExportFormat* format);
+
+// Writes the report in `format` to `path` (for HTML: the index file).
+// `linesPerPage` is for paginated text. False with a message in *error;
+// nothing is then left at `path`.
+bool WriteExport(const ReportDocument& document, ExportFormat format, const std::string& path,
+                 int linesPerPage, std::string* error);
 
 bool WriteHtmlReport(const ReportDocument& document, const std::string& indexPath,
                      std::string* error);

@@ -171,5 +171,47 @@ TEST(ExportWritersTest, UnwritablePlaceFails) {
     EXPECT_FALSE(WriteSeparatedValues(Sample(), testsupport::SandboxDir() + "/afile/x.csv", ',', &error));
 }
 
+TEST(ExportWritersTest, FailedExportLeavesNothingBehind) {
+    // A folder where the file should go: the rename fails after the bytes
+    // were written, and neither a file nor a temporary one is left.
+    std::string reports = testsupport::SandboxDir() + "/Reports";
+    std::filesystem::create_directories(reports + "/Daily.dif");
+    std::string error;
+    EXPECT_FALSE(WriteExport(Sample(), ExportFormat::kDif, reports + "/Daily.dif", 0, &error));
+    EXPECT_NE(error.find("cannot write " + reports + "/Daily.dif"), std::string::npos) << error;
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(reports)) {
+        EXPECT_EQ(entry.path().filename(), "Daily.dif");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+    // A good export replaces an older file whole.
+    testsupport::WriteFile(reports + "/old.csv", "old");
+    ASSERT_TRUE(WriteExport(Sample(), ExportFormat::kCsv, reports + "/old.csv", 0, &error)) << error;
+    EXPECT_EQ(testsupport::ReadFile(reports + "/old.csv").rfind("Device,Date", 0), 0u);
+}
+
+TEST(ExportWritersTest, FormatsByModuleAndType) {
+    struct Case {
+        const char* module;
+        uint32_t type;
+        bool found;
+        ExportFormat format;
+    } cases[] = {
+        {"u2fdif.dll", 0, true, ExportFormat::kDif},   {"U2FREC.DLL", 0, true, ExportFormat::kRecordStyle},
+        {"crxf_rtf.dll", 0, true, ExportFormat::kRtf}, {"u2fsepv.dll", 1, true, ExportFormat::kTsv},
+        {"u2ftext.dll", 1, false, ExportFormat::kText}, {"u2fdif.dll", 1, false, ExportFormat::kDif},
+        {"u2fxls.dll", 0, true, ExportFormat::kExcel21}, {"u2fxls.dll", 2, true, ExportFormat::kExcel40},
+        {"nothing.dll", 0, false, ExportFormat::kDif},
+    };
+    for (const Case& c : cases) {
+        ExportFormat format = ExportFormat::kHtml;
+        EXPECT_EQ(FindExportFormat(c.module, c.type, &format), c.found) << c.module << " " << c.type;
+        if (c.found) {
+            EXPECT_EQ(format, c.format) << c.module;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace reportengine
