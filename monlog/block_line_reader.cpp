@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-BlockLineReader::BlockLineReader(int fd, size_t blockBytes)
+BlockLineReader::BlockLineReader(int fd, size_t blockBytes, LineEnds lineEnds)
     : fd(fd),
       blockBytes(blockBytes < 4096 ? 4096 : blockBytes),
+      lineEnds(lineEnds),
       buffer(new char[this->blockBytes]),
       capacity(this->blockBytes) {}
 
@@ -41,6 +42,7 @@ size_t BlockLineReader::Available(size_t count) {
 
 bool BlockLineReader::NextPiece(size_t limit, std::string_view& piece) {
     if (limit == 0) return false;
+    if (lineEnds == LineEnds::kAsRead) return NextPieceAsRead(limit, piece);
     // A piece of `limit` characters may take limit + 1 bytes when it ends
     // in "\r\n".
     size_t available = Available(limit + 1);
@@ -64,6 +66,18 @@ bool BlockLineReader::NextPiece(size_t limit, std::string_view& piece) {
         }
     }
     length = available < limit ? available : limit;
+    next += length;
+    piece = std::string_view(start, length);
+    return true;
+}
+
+bool BlockLineReader::NextPieceAsRead(size_t limit, std::string_view& piece) {
+    size_t available = Available(limit);
+    if (available == 0) return false;
+    const char* start = buffer.get() + next;
+    size_t length = available < limit ? available : limit;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', length));
+    if (lf) length = static_cast<size_t>(lf - start) + 1;
     next += length;
     piece = std::string_view(start, length);
     return true;

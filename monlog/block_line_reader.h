@@ -11,17 +11,23 @@
 
 class BlockLineReader {
 public:
+    // What a piece makes of a "\r\n" line end: one "\n", as a text-mode
+    // read gives it, or the two bytes as they are in the file, for readers
+    // that deal with the carriage return themselves.
+    enum class LineEnds { kFoldCrLf, kAsRead };
+
     // Reads the open descriptor `fd` from its current offset; does not own
     // it. `blockBytes` is the size of one read (the buffer grows to hold
     // the longest piece asked for).
-    explicit BlockLineReader(int fd, size_t blockBytes = 1 << 20);
+    explicit BlockLineReader(int fd, size_t blockBytes = 1 << 20, LineEnds lineEnds = LineEnds::kFoldCrLf);
 
     // The next piece: at most `limit` characters (limit >= 1), up to and
-    // including the next line feed. "\r\n" reads as one "\n" (and counts
-    // as one character); a lone "\r" is an ordinary character; NUL bytes
-    // are handed out as they are (CutAtNul cuts a piece where a C string
-    // would end). The view stays valid until the next call. False at the
-    // end of the file or on a read error (Failed() tells them apart).
+    // including the next line feed. With kFoldCrLf "\r\n" reads as one
+    // "\n" (and counts as one character); with kAsRead every byte is one
+    // character. A lone "\r" is an ordinary character; NUL bytes are handed
+    // out as they are (CutAtNul cuts a piece where a C string would end).
+    // The view stays valid until the next call. False at the end of the
+    // file or on a read error (Failed() tells them apart).
     bool NextPiece(size_t limit, std::string_view& piece);
 
     // True when a read failed.
@@ -32,8 +38,12 @@ private:
     // ends first. Returns the bytes available.
     size_t Available(size_t count);
 
+    // NextPiece for LineEnds::kAsRead.
+    bool NextPieceAsRead(size_t limit, std::string_view& piece);
+
     int fd;
     size_t blockBytes;
+    LineEnds lineEnds;
     std::unique_ptr<char[]> buffer;  // not cleared: only what is read is touched
     size_t capacity;
     size_t next = 0;  // first byte not handed out

@@ -1,12 +1,14 @@
 // BlockLineReader against a character-at-a-time bounded text read, over
 // generated texts with long lines, CR LF, lone CR and NUL bytes, read
-// through blocks small enough that pieces straddle them.
+// through blocks small enough that pieces straddle them; with the line
+// ends as read, against fgets.
 #include "monlog/block_line_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,15 +37,33 @@ std::vector<std::string> SlowPieces(const std::string& text, size_t limit) {
     return pieces;
 }
 
-std::vector<std::string> FastPieces(const std::string& path, size_t limit, size_t block) {
+std::vector<std::string> FastPieces(const std::string& path, size_t limit, size_t block,
+                                    BlockLineReader::LineEnds lineEnds = BlockLineReader::LineEnds::kFoldCrLf) {
     int fd = open(path.c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
-    BlockLineReader reader(fd, block);
+    BlockLineReader reader(fd, block, lineEnds);
     std::vector<std::string> pieces;
     std::string_view piece;
     while (reader.NextPiece(limit, piece)) pieces.emplace_back(piece);
     EXPECT_FALSE(reader.Failed());
     close(fd);
+    return pieces;
+}
+
+// The pieces with the line ends as read, each cut at its first NUL.
+std::vector<std::string> CutPieces(const std::string& path, size_t limit, size_t block) {
+    std::vector<std::string> pieces = FastPieces(path, limit, block, BlockLineReader::LineEnds::kAsRead);
+    for (std::string& piece : pieces) piece = std::string(CutAtNul(piece));
+    return pieces;
+}
+
+// What fgets into a buffer of limit + 1 bytes leaves as texts.
+std::vector<std::string> LinePieces(const std::string& path, size_t limit) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::vector<char> buffer(limit + 1);
+    std::vector<std::string> pieces;
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), file)) pieces.emplace_back(buffer.data());
+    std::fclose(file);
     return pieces;
 }
 }  // namespace
@@ -88,5 +108,40 @@ TEST(BlockLineReaderTest, SamePiecesAsACharacterRead) {
         testsupport::WriteFile("text", text);
         ASSERT_EQ(FastPieces("text", limit, 4096), SlowPieces(text, limit))
             << "round " << round << " limit " << limit;
+    }
+}
+
+TEST(BlockLineReaderTest, LineEndsAsReadCutAtNulAsFgetsLeavesThem) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> pieces;  // with a limit of 4
+    } rows[] = {
+        {"CR LF stays", "ab\r\ncd\r\n", {"ab\r\n", "cd\r\n"}},
+        {"CR LF past a full piece", "abc\r\nx", {"abc\r", "\n", "x"}},
+        {"at the limit", "abcd\nx\n", {"abcd", "\n", "x\n"}},
+        {"long line", "abcdefghij\n", {"abcd", "efgh", "ij\n"}},
+        {"NUL cuts the piece", std::string("ab\0cd\nef\n", 9), {"ab", "d\n", "ef\n"}},  // "ab\0c", "d\n"
+        {"NUL first", std::string("\0abcdef", 7), {"", "def"}},
+        {"empty lines", "\n\n", {"\n", "\n"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::WriteFile("text", row.text);
+        EXPECT_EQ(CutPieces("text", 4, 4096), row.pieces);
+        EXPECT_EQ(LinePieces("text", 4), row.pieces);
+    }
+}
+
+TEST(BlockLineReaderTest, LineEndsAsReadAgreeWithFgetsOnGeneratedFiles) {
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'b', '\n', '\n', '\t', '\r', '\0'};
+    for (int round = 0; round < 200; ++round) {
+        std::string text(random() % 20000, 'x');
+        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        if (round % 3 == 0) text.insert(random() % (text.size() + 1), std::string(9000, 'x'));
+        const size_t limit = 1 + random() % 5000;
+        testsupport::WriteFile("text", text);
+        ASSERT_EQ(CutPieces("text", limit, 4096), LinePieces("text", limit)) << "round " << round << " limit " << limit;
     }
 }

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "monlog/block_line_reader.h"
 #include "monlog/report_utilities.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "statrpt/block_line_reader.h"
 
 namespace {
 
@@ -24,26 +25,29 @@ constexpr size_t kDeviceListFull = 15900;
 constexpr char kOverflowText[] = "Buffer overflow. Stat log file to large!";
 
 // Finds the first tabs of [line, end), at most four, before the first
-// carriage return; a carriage return found moves `end` onto it. Returns the
-// number of tabs found. Sixteen bytes at a time where the machine allows.
+// carriage return or NUL byte; such a byte found moves `end` onto it.
+// Returns the number of tabs found. Sixteen bytes at a time where the
+// machine allows.
 int FindTabs(const char* line, const char*& end, const char* tabs[4]) {
     int found = 0;
     const char* p = line;
 #if defined(__SSE2__)
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         unsigned tabBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)));
-        const unsigned crBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-        if (crBits != 0) tabBits &= (crBits & (0u - crBits)) - 1;  // the tabs before the first CR
+        const unsigned endBits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, nul))));
+        if (endBits != 0) tabBits &= (endBits & (0u - endBits)) - 1;  // the tabs before the text's end
         while (tabBits != 0) {
             tabs[found++] = p + __builtin_ctz(tabBits);
             if (found == 4) return found;
             tabBits &= tabBits - 1;
         }
-        if (crBits != 0) {
-            end = p + __builtin_ctz(crBits);
+        if (endBits != 0) {
+            end = p + __builtin_ctz(endBits);
             return found;
         }
     }
@@ -52,7 +56,7 @@ int FindTabs(const char* line, const char*& end, const char* tabs[4]) {
         if (*p == '\t') {
             tabs[found++] = p;
             if (found == 4) return found;
-        } else if (*p == '\r') {
+        } else if (*p == '\r' || *p == '\0') {
             end = p;
             return found;
         }
@@ -60,19 +64,21 @@ int FindTabs(const char* line, const char*& end, const char* tabs[4]) {
     return found;
 }
 
-// The first carriage return of [from, end), or `end`.
-const char* CarriageReturnOrEnd(const char* from, const char* end) {
+// The first carriage return or NUL byte of [from, end), or `end`.
+const char* TextEnd(const char* from, const char* end) {
     const char* p = from;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
     for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const unsigned bits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr)));
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, nul))));
         if (bits != 0) return p + __builtin_ctz(bits);
     }
 #endif
     for (; p < end; ++p) {
-        if (*p == '\r') return p;
+        if (*p == '\r' || *p == '\0') return p;
     }
     return end;
 }
@@ -122,8 +128,9 @@ StatLineFilter::StatLineFilter(StatRun& run, StatTally& tally, size_t namesRemem
 
 int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& line, bool& kept) {
     kept = false;
-    // The line ends at its line feed (only the last byte of a piece) and
-    // at its first carriage return. One scan finds the first four tabs
+    // The line ends at its line feed (only the last byte of a piece), at
+    // its first carriage return, and at its first NUL byte, where the text
+    // a line read leaves ends. One scan finds the first four tabs
     // before the end; the fields are short, so a plain loop beats a search
     // call per field.
     if (size > 0 && piece[size - 1] == '\n') --size;
@@ -193,17 +200,17 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     line.date = date;
     line.time = ReadTime(timeField, timeSize);
     // The rest of the line runs to the end of the line or a carriage
-    // return after the fourth tab.
+    // return or NUL after the fourth tab.
     line.rest = tab4 + 1;
-    end = CarriageReturnOrEnd(line.rest, end);
+    end = TextEnd(line.rest, end);
     line.restSize = static_cast<size_t>(end - line.rest);
     kept = true;
     return 0;
 }
 
 int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
-    BlockLineReader log(kLinePieceLimit);
-    if (!log.Open(path)) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> logFile(std::fopen(path.c_str(), "r"), std::fclose);
+    if (!logFile) {
         AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));
         return 1;
     }
@@ -218,12 +225,15 @@ int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
     tally.UseFile(temp);
 
     StatLineFilter filter(run, tally);
-    const char* piece = nullptr;
-    size_t size = 0;
+    // The filter ends a line's text at its carriage return or NUL byte, so
+    // the pieces come as they are in the file; a read error ends the lines
+    // as the end of the file does.
+    BlockLineReader log(fileno(logFile.get()), 1 << 20, BlockLineReader::LineEnds::kAsRead);
+    std::string_view piece;
     KeptLine line;
     bool kept = false;
-    while (log.Next(piece, size)) {
-        if (filter.FilterStatLine(piece, size, line, kept) == 1) return 1;
+    while (log.NextPiece(kLinePieceLimit, piece)) {
+        if (filter.FilterStatLine(piece.data(), piece.size(), line, kept) == 1) return 1;
         if (kept) tally.Add(line);
     }
     // Text that did not reach the temporary file would vanish from the

@@ -25,7 +25,9 @@ public:
     // added to `tally`. `namesRemembered`: the capacity of each name cache.
     StatLineFilter(StatRun& run, StatTally& tally, size_t namesRemembered = NameMatchCache::kDefaultCapacity);
 
-    // Examines one log line piece (at most kLinePieceLimit bytes, no NUL).
+    // Examines one log line piece (at most kLinePieceLimit bytes) as far as
+    // its text goes: to a line feed at its end, its first carriage return
+    // or its first NUL byte.
     // Returns 0 when the line was kept or skipped, 1 when its device is new
     // and the device list is full ("Buffer overflow. Stat log file to
     // large!" appended to failureText). `kept` tells whether it was kept,
