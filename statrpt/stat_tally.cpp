@@ -86,6 +86,43 @@ PackedHeader ReadPacked(const char* from) {
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// A field of [at, end) that is a plain decimal: 1 to 15 digits with at most
+// one point, up to a tab or the end. Then `value` is its exact reading,
+// `at` moves past the tab, and the result is true; otherwise false and
+// nothing changes.
+bool ReadPlainDecimal(const char*& at, const char* end, double& value) {
+    const char* p = at;
+    uint64_t mantissa = 0;  // may wrap on a long field, which is refused
+    while (p < end && IsDigit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    ptrdiff_t digits = p - at;
+    ptrdiff_t fraction = 0;
+    if (p < end && *p == '.') {
+        const char* first = ++p;
+        while (p < end && IsDigit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        fraction = p - first;
+        digits += fraction;
+    }
+    if (digits == 0 || digits > 15 || (p < end && *p != '\t')) return false;
+    value = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+    at = p < end ? p + 1 : end;
+    return true;
+}
+
+// A field of [at, end) that is 1 to 9 digits up to a tab or the end: as
+// ReadPlainDecimal, for a whole number.
+bool ReadPlainWhole(const char*& at, const char* end, int32_t& value) {
+    const char* p = at;
+    const char* limit = end - at > 9 ? at + 9 : end;
+    int32_t v = 0;
+    while (p < limit && IsDigit(*p)) v = v * 10 + (*p++ - '0');
+    if (p == at || (p < end && *p != '\t')) return false;
+    value = v;
+    at = p < end ? p + 1 : end;
+    return true;
+}
+
 }  // namespace
 
 StatReportKind ReportKindOf(const std::string& reportName) {
@@ -160,40 +197,14 @@ void ReadRecordNumbers(const KeptLine& line, StatRecord& record) {
     // AVGRTT, MAXRTT, MINRTT and MISSED: missing fields read as 0. Plain
     // numbers are read as their field is found; anything else goes the
     // general way.
-    {
-        const char* p = at;
-        uint64_t mantissa = 0;
-        int digits = 0;
-        int fraction = -1;
-        for (; p < end && digits <= 15; ++p) {
-            if (*p >= '0' && *p <= '9') {
-                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-                ++digits;
-                if (fraction >= 0) ++fraction;
-            } else if (*p == '.' && fraction < 0) {
-                fraction = 0;
-            } else {
-                break;
-            }
-        }
-        if (digits > 0 && digits <= 15 && (p == end || *p == '\t')) {
-            record.avgRtt = static_cast<double>(mantissa) / kPowersOfTen[fraction < 0 ? 0 : fraction];
-            at = p < end ? p + 1 : end;
-        } else {
-            const char* field = at;
-            const char* fieldEnd = FieldEnd(at, end);
-            record.avgRtt = ReadDecimalField(field, static_cast<size_t>(fieldEnd - field));
-        }
+    if (!ReadPlainDecimal(at, end, record.avgRtt)) {
+        const char* field = at;
+        const char* fieldEnd = FieldEnd(at, end);
+        record.avgRtt = ReadDecimalField(field, static_cast<size_t>(fieldEnd - field));
     }
     int32_t* wholes[] = {&record.maxRtt, &record.minRtt, &record.missed};
     for (int32_t* whole : wholes) {
-        const char* p = at;
-        int32_t value = 0;
-        for (; p < end && p - at < 9 && *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
-        if (p > at && (p == end || *p == '\t')) {
-            *whole = value;
-            at = p < end ? p + 1 : end;
-        } else {
+        if (!ReadPlainWhole(at, end, *whole)) {
             const char* field = at;
             const char* fieldEnd = FieldEnd(at, end);
             *whole = ReadWhole(field, static_cast<size_t>(fieldEnd - field));

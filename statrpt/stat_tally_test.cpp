@@ -1,5 +1,6 @@
 // Tests of the tally's reading of numbers and records: the fast decimal
-// reading agrees with the full one, and export lines are the records.
+// and record readings agree with the full ones, and export lines are the
+// records.
 #include "statrpt/stat_tally.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,55 @@ TEST(ReadDecimalFieldTest, AgreesWithReadDecimal) {
     // The field ends at its size, not at the text's end.
     EXPECT_EQ(ReadDecimalField("12.5\t99", 4), 12.5);
     EXPECT_EQ(ReadDecimalField("1e5", 1), 1.0);
+}
+
+// The numbers of a kept line with the rest `rest`, read from the line and
+// from its record text; each must agree with the other to the bit.
+void ExpectRecordNumbersAsParsed(const std::string& rest) {
+    KeptLine line;
+    line.name = "r";
+    line.nameSize = 1;
+    line.date = 20010105;
+    line.time = 930;
+    line.rest = rest.data();
+    line.restSize = rest.size();
+    StatRecord fast;
+    ReadRecordNumbers(line, fast);
+    std::string text = RecordText(line);
+    text.pop_back();  // the line feed
+    StatRecord parsed;
+    ASSERT_TRUE(ParseStatRecord(text, parsed));
+    EXPECT_EQ(std::memcmp(&fast.avgRtt, &parsed.avgRtt, sizeof fast.avgRtt), 0) << fast.avgRtt << " " << parsed.avgRtt;
+    EXPECT_EQ(fast.maxRtt, parsed.maxRtt);
+    EXPECT_EQ(fast.minRtt, parsed.minRtt);
+    EXPECT_EQ(fast.missed, parsed.missed);
+    EXPECT_EQ(fast.date, parsed.date);
+    EXPECT_EQ(fast.time, parsed.time);
+}
+
+TEST(ReadRecordNumbersTest, AgreesWithTheRecordParser) {
+    const char* fixed[] = {
+        "122.30\t140\t61\t0", "", "12.5", "12.5\t", "12.\t1\t2\t3", ".5\t1\t2\t3", ".\t1\t2\t3",
+        "123456789012345\t1\t2\t3", "1234567890123456\t1\t2\t3",         // 15 and 16 digits
+        "12345678901234.5\t1\t2\t3", "1234567890123456.5\t1\t2\t3",
+        "99999999999999999999999\t1\t2\t3",                                 // wraps the fast reading
+        "1\t123456789\t1234567890\t99999999999",                           // 9, 10 and 11 digits
+        "1\t-5\t+5\t 5", "1e3\t2x\t\t7", "1.2.3\t0x10\t007\t", "-1.5\t1\t2\t3\t4\textra",
+        "\t\t\t", "1\t2", "nan\tinf\t-\t+",
+    };
+    for (const char* rest : fixed) {
+        SCOPED_TRACE(rest);
+        ExpectRecordNumbersAsParsed(rest);
+    }
+    std::mt19937 random(5);
+    const char alphabet[] = "0123456789012345678901234567890123456789..\t\t\t-+ e";
+    for (int i = 0; i < 100000; ++i) {
+        std::string rest(random() % 40, '0');
+        for (char& c : rest) c = alphabet[random() % (sizeof alphabet - 1)];
+        SCOPED_TRACE(rest);
+        ExpectRecordNumbersAsParsed(rest);
+        if (HasFailure()) break;
+    }
 }
 
 TEST(ExportTextTest, RecordsAsTheExportPrintsThem) {
