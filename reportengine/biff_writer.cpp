@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "reportengine/code_page.h"
+#include "reportengine/compound_file.h"
 #include "reportengine/export_file.h"
 #include "reportengine/sheet_rows.h"
 
@@ -192,6 +193,96 @@ std::string WorksheetStream(const std::vector<SheetRow>& rows, size_t columns, B
     return out.bytes;
 }
 
+// BIFF5 ("Book" stream): the workbook globals, then the one worksheet.
+// The globals carry four fonts and the fifteen style XFs that readers
+// expect before the cell XFs; XF 15 is the default cell format, 16 on are
+// the number formats of the table above.
+constexpr int kBiff5CellXf = 15;
+constexpr int kBiff5FirstFormat = 164;  // user formats; the built-in ones are implicit
+constexpr const char* kSheetName = "Report";
+
+void Biff5Bof(Records& out, unsigned type) {
+    out.Begin(0x0809);
+    out.U16(0x0500);
+    out.U16(type);
+    out.U16(2412);    // build and year of Excel 5.0 itself: readers tell
+    out.U16(1993);    // Excel 5.0 from Excel 95 by them
+    out.End();
+}
+
+void Biff5Xf(Records& out, unsigned format, bool style) {
+    out.Begin(0x00E0);
+    out.U16(0);                      // font
+    out.U16(format);
+    out.U16(style ? 0xFFF5 : 0x0001);  // style XF (no parent) or locked cell XF of style 0
+    out.U16(0x0020);                 // bottom aligned
+    out.U32(0x000020C0);             // default colours
+    out.U32(0);                      // no borders
+    out.End();
+}
+
+std::string WorkbookStream(const std::vector<SheetRow>& rows, size_t columns) {
+    Records out;
+    Biff5Bof(out, 0x0005);
+    out.Begin(0x0042);  // CODEPAGE
+    out.U16(1252);
+    out.End();
+    out.Begin(0x003D);  // WINDOW1
+    for (unsigned v : {0u, 0u, 12000u, 8000u, 0x0038u, 0u, 0u, 1u, 600u}) out.U16(v);
+    out.End();
+    for (int font = 0; font < 4; ++font) {
+        out.Begin(0x0031);
+        out.U16(200);     // 10 pt
+        out.U16(0);
+        out.U16(0x7FFF);  // automatic colour
+        out.U16(400);     // normal weight
+        out.U16(0);
+        out.U8(0);
+        out.U8(0);
+        out.U8(0);
+        out.U8(0);
+        out.Text8("Arial");
+        out.End();
+    }
+    for (int format = 1; format < static_cast<int>(std::size(kFormats)); ++format) {
+        out.Begin(0x041E);
+        out.U16(kBiff5FirstFormat + format - 1);
+        out.Text8(kFormats[format]);
+        out.End();
+    }
+    for (int xf = 0; xf < kBiff5CellXf; ++xf) Biff5Xf(out, 0, true);
+    Biff5Xf(out, 0, false);
+    for (int format = 1; format < static_cast<int>(std::size(kFormats)); ++format)
+        Biff5Xf(out, kBiff5FirstFormat + format - 1, false);
+    out.Begin(0x0293);  // STYLE: Normal is XF 0
+    out.U16(0x8000);
+    out.U8(0);
+    out.U8(0xFF);
+    out.End();
+    out.Begin(0x0085);  // BOUNDSHEET: where the sheet's BOF stands, filled in below
+    size_t offsetAt = out.bytes.size();
+    out.U32(0);
+    out.U8(0);          // visible
+    out.U8(0);          // worksheet
+    out.Text8(kSheetName);
+    out.End();
+    out.Empty(0x000A);
+    uint32_t sheetStart = static_cast<uint32_t>(out.bytes.size());
+    for (int i = 0; i < 4; ++i) out.bytes[offsetAt + i] = static_cast<char>((sheetStart >> (8 * i)) & 0xFF);
+
+    Biff5Bof(out, 0x0010);
+    Dimensions(out, BiffVersion::kBiff5, rows.size(), columns);
+    out.Begin(0x023E);  // WINDOW2
+    out.U16(0x06B6);
+    out.U16(0);
+    out.U16(0);
+    out.U32(0);
+    out.End();
+    SheetCells(out, rows, BiffVersion::kBiff5, kBiff5CellXf);
+    out.Empty(0x000A);
+    return out.bytes;
+}
+
 }  // namespace
 
 bool BiffStream(const ReportDocument& document, BiffVersion version, std::string* bytes, std::string* error) {
@@ -209,14 +300,19 @@ bool BiffStream(const ReportDocument& document, BiffVersion version, std::string
         *bytes = WorksheetStream(rows, columns, version);
         return true;
     }
-    *error = "Excel 5.0 is not available.";
-    return false;
+    *bytes = WorkbookStream(rows, columns);
+    return true;
 }
 
 bool WriteExcelReport(const ReportDocument& document, BiffVersion version, const std::string& path,
                       std::string* error) {
     std::string bytes;
     if (!BiffStream(document, version, &bytes, error)) return false;
+    if (version == BiffVersion::kBiff5) {
+        std::string file;
+        if (!CompoundFileBytes({{"Book", bytes}}, &file, error)) return false;
+        bytes = std::move(file);
+    }
     return WriteExportFile(path, bytes, error);
 }
 

@@ -8,6 +8,7 @@
 
 #include "reportengine/export_readers.h"
 #include "reportengine/export_writers.h"
+#include "reportengine/sheet_rows.h"
 #include "testsupport/test_environment.h"
 
 namespace reportengine {
@@ -18,17 +19,24 @@ struct VersionCase {
     const char* name;   // file base name
     const char* biff;   // xlrd's biff_version
 };
-// Excel 5.0 joins these once its container is written.
 const VersionCase kVersions[] = {
     {BiffVersion::kBiff2, "excel21", "21"},
     {BiffVersion::kBiff3, "excel30", "30"},
     {BiffVersion::kBiff4, "excel40", "40"},
+    {BiffVersion::kBiff5, "excel50", "50"},
 };
 
-// The sheet as readers should show it: the title row, then the report's table.
-TextTable ExpectedSheet(const ReportDocument& document) {
+// The sheet as readers should show it: the title row, then the report's
+// table; with `serials`, date cells as their day numbers (for readers that
+// ignore number formats).
+TextTable ExpectedSheet(const ReportDocument& document, bool serials = false) {
     TextTable rows = TableRows(document);
     rows.insert(rows.begin(), {document.title});
+    if (serials) {
+        for (auto& row : rows)
+            if (row.size() > 1 && row[1].size() == 10 && row[1][4] == '/')
+                row[1] = std::to_string(SpreadsheetSerial(row[1].substr(0, 4) + row[1].substr(5, 2) + row[1].substr(8, 2)));
+    }
     return rows;
 }
 
@@ -125,6 +133,19 @@ ReportDocument LongReport(size_t lines) {
     return document;
 }
 
+TEST(BiffWriterTest, CatdocReadsTheExcel5Workbook) {
+    std::string xls2csv = FindReader("xls2csv");
+    if (xls2csv.empty()) GTEST_SKIP() << "catdoc's xls2csv is not installed (scripts/install-deps)";
+    testsupport::RunResult read =
+        testsupport::Run({xls2csv, "-q1", "-c,", "-d", "utf-8", WriteSample(kVersions[3], ExportSample())});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(read.err, "");
+    // xls2csv ends the sheet with a form feed.
+    std::string text = read.out.substr(0, read.out.find('\f'));
+    ExpectSameTable(ParseCsv(text), ExpectedSheet(ExportSample(), true));
+    EXPECT_EQ(SpreadsheetSerial("20011105"), 37200);
+}
+
 TEST(BiffWriterTest, MoreRowsThanASheetHoldsWriteNothing) {
     std::string path = testsupport::SandboxDir() + "/Reports/long.xls";
     std::string error;
@@ -135,6 +156,9 @@ TEST(BiffWriterTest, MoreRowsThanASheetHoldsWriteNothing) {
               "The report has 16385 rows with its title and header; an Excel 2.1 sheet holds at most 16384 "
               "rows. Choose a shorter period or another export format.");
     EXPECT_FALSE(std::filesystem::exists(path + "2"));
+    EXPECT_FALSE(WriteExport(LongReport(20000), ExportFormat::kExcel50, path + "5", 0, &error));
+    EXPECT_NE(error.find("an Excel 5.0 sheet holds at most 16384 rows"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path + "5"));
 }
 
 }  // namespace

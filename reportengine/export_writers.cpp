@@ -11,6 +11,7 @@
 #include "reportengine/biff_writer.h"
 #include "reportengine/dif_writer.h"
 #include "reportengine/export_file.h"
+#include "reportengine/lotus_writer.h"
 #include "reportengine/record_style_writer.h"
 #include "reportengine/report_layout.h"
 #include "reportengine/rtf_writer.h"
@@ -53,6 +54,10 @@ constexpr FormatEntry kFormats[] = {
     {"u2fxls.dll", 0, ExportFormat::kExcel21},
     {"u2fxls.dll", 1, ExportFormat::kExcel30},
     {"u2fxls.dll", 2, ExportFormat::kExcel40},
+    {"u2fxls.dll", 3, ExportFormat::kExcel50},
+    {"u2fwks.dll", 0, ExportFormat::kWks},
+    {"u2fwks.dll", 1, ExportFormat::kWk1},
+    {"u2fwks.dll", 2, ExportFormat::kWk3},
 };
 
 }  // namespace
@@ -82,6 +87,10 @@ bool WriteExport(const ReportDocument& document, ExportFormat format, const std:
     case ExportFormat::kExcel21: return WriteExcelReport(document, BiffVersion::kBiff2, path, error);
     case ExportFormat::kExcel30: return WriteExcelReport(document, BiffVersion::kBiff3, path, error);
     case ExportFormat::kExcel40: return WriteExcelReport(document, BiffVersion::kBiff4, path, error);
+    case ExportFormat::kExcel50: return WriteExcelReport(document, BiffVersion::kBiff5, path, error);
+    case ExportFormat::kWks: return WriteLotusReport(document, LotusVersion::kWks, path, error);
+    case ExportFormat::kWk1: return WriteLotusReport(document, LotusVersion::kWk1, path, error);
+    case ExportFormat::kWk3: return WriteLotusReport(document, LotusVersion::kWk3, path, error);
     }
     *error = "unknown export format";
     return false;
