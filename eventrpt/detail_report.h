@@ -21,6 +21,7 @@
 #include "eventrpt/record_source.h"
 #include "eventrpt/report_run.h"
 #include "eventrpt/report_streams.h"
+#include "eventrpt/stamp_clock.h"
 
 // Event lines a detail report keeps in memory, in bytes.
 inline constexpr size_t kDetailMemoryBudget = 16 << 20;

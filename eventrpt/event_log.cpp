@@ -10,6 +10,7 @@
 
 #include "eventrpt/event_record.h"
 #include "eventrpt/line_format.h"
+#include "eventrpt/log_line.h"
 #include "eventrpt/record_source.h"
 #include "eventrpt/word_finder.h"
 #include "monlog/block_line_reader.h"
@@ -17,8 +18,6 @@
 #include "platform/text.h"
 
 namespace {
-// Every field of a log line except its rest holds at most this many characters.
-constexpr size_t kFieldLimit = 255;
 // The record file is written through a buffer of this size.
 constexpr size_t kRecordFileBuffer = 1 << 20;
 
@@ -33,7 +32,7 @@ bool TakeField(std::string_view& rest, std::string_view& field) {
     const void* tab = rest.empty() ? nullptr : std::memchr(rest.data(), '\t', rest.size());
     if (!tab) return false;
     size_t at = static_cast<size_t>(static_cast<const char*>(tab) - rest.data());
-    field = Cut(rest.substr(0, at), kFieldLimit);
+    field = Cut(rest.substr(0, at), kLogFieldLimit);
     rest.remove_prefix(at + 1);
     return true;
 }
@@ -75,22 +74,22 @@ bool Contains(std::string_view text, std::string_view word) {
            memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
 }
 
+// a == b, with eight-character texts (dates) compared at once.
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() != 8) return a == b;
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a.data(), 8);
+    std::memcpy(&y, b.data(), 8);
+    return x == y;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (platform::FoldCase(a[i]) != platform::FoldCase(b[i])) return false;
     return true;
-}
-
-// The text a C string of the piece holds, up to its first line feed or
-// carriage return.
-std::string_view LineText(std::string_view piece) {
-    piece = CutAtNul(piece);
-    for (char end : {'\n', '\r'}) {
-        const void* at = piece.empty() ? nullptr : std::memchr(piece.data(), end, piece.size());
-        if (at) piece = piece.substr(0, static_cast<const char*>(at) - piece.data());
-    }
-    return piece;
 }
 
 // Writes each record as a line of the record file.
@@ -116,7 +115,8 @@ std::string AsOfStamp(const std::string& endText, const std::string& todayText,
                             static_cast<long>(nowMinute));
 }
 
-LogNormaliser::LogNormaliser(ReportRun& run, RecordSink& sink) : run(run), sink(sink) {}
+LogNormaliser::LogNormaliser(ReportRun& run, RecordSink& sink)
+    : run(run), sink(sink), ownMapWords(OwnMapWords()), otherMapWords(OtherMapWords()) {}
 
 void LogNormaliser::Register(std::string_view device) {
     // A name once registered (or found in the index) stays so: the index
@@ -153,8 +153,8 @@ void LogNormaliser::OwnMapAlert(int32_t date, int32_t time, std::string_view res
         device = colon >= 2 ? rest.substr(0, colon - 2) : std::string_view();
         rest.remove_prefix(colon > 0 ? colon - 1 : 0);
     }
-    device = Cut(device, kFieldLimit);
-    action = Cut(action, kFieldLimit);
+    device = Cut(device, kLogFieldLimit);
+    action = Cut(action, kLogFieldLimit);
     if (Contains(device, "Report")) return;
     record.assign(device);
     record.push_back('\t');
@@ -174,14 +174,14 @@ void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest
     uint32_t found = 0;
     bool tabbed = TakeField(rest, kind);
     if (!tabbed) {
-        found = OwnMapWords().Find(rest);
+        found = ownMapWords.Find(rest);
         if (found & kLoaded) kind = "load";
     }
     if (EqualsNoCase(kind, "alert")) {
         OwnMapAlert(date, time, rest);
         return;
     }
-    if (tabbed) found = OwnMapWords().Find(rest);
+    if (tabbed) found = ownMapWords.Find(rest);
     if (found & (kChanged | kDeletedHost | kResetCounters | kAddedHost)) {
         MonitorRecord("CNG", date, time, rest);
         run.sawMapChange = true;
@@ -233,22 +233,32 @@ void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest
     Register(device);
 }
 
-void LogNormaliser::OtherLine(int32_t date, int32_t time, std::string_view mapField,
-                              std::string_view rest) {
+void LogNormaliser::OtherLine(int32_t date, const LogLine& line) {
+    std::string_view mapField = line.map;
     if (EqualsNoCase(mapField, "SVCDOWN") || EqualsNoCase(mapField, "SVCUP")) {
         record.assign("EXTERN\t");
         AppendNumber(record, date);
         record.push_back(' ');
-        AppendTime4(record, time);
+        AppendTime4(record, LeadingNumber(line.time.substr(0, 4)));
         record.push_back(' ');
         record.append(mapField);
         record.push_back(' ');
-        record.append(rest);
+        record.append(LineRest(line));
         sink.Record(record);
         run.sawServiceRestart = true;
         return;
     }
-    uint32_t found = OtherMapWords().Find(rest);
+    std::string_view rest = line.rest;
+    uint32_t found;
+    if (line.open) {
+        size_t length;
+        found = otherMapWords.FindInLine(rest, length);
+        rest = rest.substr(0, length);
+    } else {
+        found = otherMapWords.Find(rest);
+    }
+    if (!found) return;
+    int32_t time = LeadingNumber(line.time.substr(0, 4));
     if (found & kAccessLockout) {
         MonitorRecord("ACCESS", date, time, rest);
         run.sawAccessLockout = true;
@@ -261,12 +271,19 @@ void LogNormaliser::OtherLine(int32_t date, int32_t time, std::string_view mapFi
     }
 }
 
+int32_t LogNormaliser::DateOf(std::string_view field) {
+    if (!SameText(field, lastDateField)) {
+        lastDateField.assign(field);
+        lastDate = LeadingNumber(field);
+    }
+    return lastDate;
+}
+
 void LogNormaliser::Piece(std::string_view piece) {
-    std::string_view rest = LineText(piece);
-    std::string_view field;
+    LogLine line;
     // A piece without a tab after its date carries no date: it changes nothing.
-    if (!TakeField(rest, field)) return;
-    int32_t date = LeadingNumber(field);
+    if (!SplitLogLine(piece, line)) return;
+    int32_t date = DateOf(line.date);
 
     if (run.startFilterActive && date < run.startDate) return;
     run.startFilterActive = false;
@@ -278,15 +295,10 @@ void LogNormaliser::Piece(std::string_view piece) {
     if (date > run.endDate) return;
     run.lastDate = date;
 
-    field = {};
-    TakeField(rest, field);
-    int32_t time = LeadingNumber(field.substr(0, 4));
-    std::string_view mapField;
-    TakeField(rest, mapField);
-    if (EqualsNoCase(mapField, run.mapName)) {
-        OwnMapLine(date, time, rest);
+    if (EqualsNoCase(line.map, run.mapName)) {
+        OwnMapLine(date, LeadingNumber(line.time.substr(0, 4)), LineRest(line));
     } else {
-        OtherLine(date, time, mapField, rest);
+        OtherLine(date, line);
     }
 }
 

@@ -16,8 +16,10 @@
 #include <string_view>
 
 #include "eventrpt/event_record.h"
+#include "eventrpt/log_line.h"
 #include "eventrpt/record_sink.h"
 #include "eventrpt/report_run.h"
+#include "eventrpt/word_finder.h"
 
 // The moment up to which outages still open at the end of the log count,
 // yyyymmddHHMM: the last minute of the end day when `endText` names a day
@@ -42,7 +44,11 @@ public:
 private:
     void OwnMapLine(int32_t date, int32_t time, std::string_view rest);
     void OwnMapAlert(int32_t date, int32_t time, std::string_view rest);
-    void OtherLine(int32_t date, int32_t time, std::string_view mapField, std::string_view rest);
+    // A line of another map (or of none): most lines of the log, most of
+    // which make nothing; the time is read only for those that do.
+    void OtherLine(int32_t date, const LogLine& line);
+    // The number of a date field, remembered for the lines of the same day.
+    int32_t DateOf(std::string_view field);
     void MonitorRecord(const char* word, int32_t date, int32_t time, std::string_view text);
     // RegisterDevice, skipped for the names registered lately.
     void Register(std::string_view device);
@@ -50,7 +56,11 @@ private:
     ReportRun& run;
     RecordSink& sink;
     std::string record;  // the record being built
+    std::string lastDateField;  // of the line before, and its number
+    int32_t lastDate = 0;
     RecentNames<bool> registered;
+    const WordFinder& ownMapWords;    // the words that decide what a line makes
+    const WordFinder& otherMapWords;
 };
 
 // Reads the event log at `path` once and hands every record to `sink`.

@@ -137,44 +137,12 @@ std::optional<int32_t> MissedPolls(std::string_view text) {
 }
 
 namespace {
-// Stamps come in time order: a few days of minutes are enough.
-constexpr size_t kClockSlots = 1 << 13;
-
-uint64_t StampKey(int32_t date, int32_t time) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(date)) << 32) |
-           static_cast<uint32_t>(time);
-}
-
-// The moment of a stamp text as StampSeconds reads it: a stamp shorter than
-// twelve characters is padded so that no read runs past its end.
-time_t PaddedStampTime(std::string stamp, const struct tm& templ) {
-    if (stamp.size() < 12) stamp.append(12 - stamp.size(), ' ');
-    return StampToTime(stamp.c_str(), templ);
-}
-
 uint64_t HashName(std::string_view name) {
     uint64_t hash = 14695981039346656037ull;
     for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return hash;
 }
 }  // namespace
-
-StampClock::StampClock(const struct tm& templ) : templ(templ) {}
-
-time_t StampClock::Moment(int32_t date, int32_t time) {
-    uint64_t key = StampKey(date, time);
-    if (slots.empty()) slots.resize(kClockSlots);
-    Slot& slot = slots[(key * 0x9E3779B97F4A7C15ull) >> 51];
-    if (slot.key != key) {
-        slot.key = key;
-        slot.moment = PaddedStampTime(RecordStamp(date, time), templ);
-    }
-    return slot.moment;
-}
-
-time_t StampClock::MomentOf(const std::string& stamp) const {
-    return PaddedStampTime(stamp, templ);
-}
 
 void DeviceScores::Add(std::string_view device, std::string_view afterDevice) {
     std::optional<int32_t> polls = MissedPolls(afterDevice);

@@ -89,26 +89,6 @@ inline int32_t LeadingNumber(std::string_view text) {
 // MissedPolls over a view (the number is read up to the view's end).
 std::optional<int32_t> MissedPolls(std::string_view text);
 
-// Turns record stamps into local times the way StampToTime does, with
-// `templ` as the template, remembering recent answers: the reports ask for
-// the same minutes over and over, and each conversion costs a mktime.
-class StampClock {
-public:
-    explicit StampClock(const struct tm& templ);
-    // The moment of the stamp "%ld%04ld" of a record's date and time.
-    time_t Moment(int32_t date, int32_t time);
-    // The moment of a stamp text (the as-of stamp).
-    time_t MomentOf(const std::string& stamp) const;
-
-private:
-    struct Slot {
-        uint64_t key = ~uint64_t{0};
-        time_t moment = 0;
-    };
-    struct tm templ;
-    std::vector<Slot> slots;
-};
-
 // Sums, per exact device name, the polls missed that its records name
 // (the score of the score order); saturates at the 32-bit limits.
 class DeviceScores {

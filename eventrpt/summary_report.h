@@ -21,6 +21,7 @@
 #include "eventrpt/record_sink.h"
 #include "eventrpt/record_source.h"
 #include "eventrpt/report_run.h"
+#include "eventrpt/stamp_clock.h"
 
 // When a device's service list already holds this many characters, the
 // next service outage fails the report ("Buffer overflow...").

@@ -44,8 +44,9 @@ bool BlockLineReader::NextPiece(size_t limit, std::string_view& piece) {
     if (limit == 0) return false;
     if (lineEnds == LineEnds::kAsRead) return NextPieceAsRead(limit, piece);
     // A piece of `limit` characters may take limit + 1 bytes when it ends
-    // in "\r\n".
-    size_t available = Available(limit + 1);
+    // in "\r\n". Only near the end of the bytes read is there more to read.
+    size_t available = used - next;
+    if (available <= limit) available = Available(limit + 1);
     if (available == 0) return false;
     char* start = buffer.get() + next;
     size_t window = available < limit + 1 ? available : limit + 1;
