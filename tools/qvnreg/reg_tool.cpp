@@ -2,6 +2,7 @@
 // or changes it through platform::UpdateHive (locked, atomic).
 #include "tools/qvnreg/reg_tool.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
@@ -108,6 +109,15 @@ bool IsSwitch(const std::string& arg, const char* name) {
     return arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-') && EqualsNoCase(arg.substr(1), name);
 }
 
+// A slash and letters only, such as "/x": a switch, known or not. Anything
+// else that starts with a slash ("/tmp/all.reg") is an absolute file name.
+bool LooksLikeSwitch(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '/') return false;
+    for (size_t i = 1; i < arg.size(); ++i)
+        if (!std::isalpha(static_cast<unsigned char>(arg[i]))) return false;
+    return true;
+}
+
 // Reads the switches that `verb` allows; false on anything else.
 bool ParseCommand(const std::string& verb, const std::vector<std::string>& args, Command* c) {
     bool query = verb == "query", add = verb == "add", del = verb == "delete",
@@ -141,7 +151,7 @@ bool ParseCommand(const std::string& verb, const std::vector<std::string>& args,
             c->force = true;
         } else if (exp && IsSwitch(a, "y")) {
             c->overwrite = true;
-        } else if (a.size() >= 2 && a[0] == '/') {
+        } else if (LooksLikeSwitch(a)) {
             return false;  // a switch this verb does not have
         } else {
             c->positional.push_back(a);

@@ -272,6 +272,17 @@ TEST_F(QvnregTest, ExportedHiveImportsBackIdentically) {
     RegCloseKey(k);
 }
 
+TEST_F(QvnregTest, AbsoluteFileNamesAreNotSwitches) {
+    FillHive();
+    const std::string file = testsupport::SandboxDir() + "/abs.reg";
+    ASSERT_EQ(Reg({"export", "HKLM", file}).code, 0);
+    std::remove(MachineHive().c_str());
+    Result r = Reg({"import", file});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(testsupport::ReadFile(MachineHive()), testsupport::ReadFile(file));
+    EXPECT_EQ(Reg({"import", "/nosuchswitch"}).err.rfind("ERROR: Invalid syntax.", 0), 0u);
+}
+
 TEST_F(QvnregTest, ExportAsksBeforeOverwriting) {
     FillHive();
     testsupport::WriteFile("x.reg", "old");
