@@ -31,8 +31,13 @@ const char* Pick(std::mt19937& random, const char* const (&words)[N]) {
 
 // One event log line, now and then damaged.
 std::string RandomLine(std::mt19937& random, int day) {
-    static const char* const kMaps[] = {kMap, kMap, kMap, "\\maps\\CORE", "\\Maps\\Edge",
-                                        "SVCDOWN", "svcUp", "Console", ""};
+    // Besides the map and other maps: names that differ from it by a letter
+    // or by their letter case only, and one long enough that a line's
+    // first three tabs are not within its first 32 bytes.
+    static const char* const kMaps[] = {kMap,          kMap,          kMap,
+                                        "\\maps\\CORE", "\\Maps\\Edge", "\\Maps\\Cora",
+                                        "SVCDOWN",     "svcUp",       "Console",
+                                        "",            "\\Maps\\Edge of the network, second floor"};
     static const char* const kKinds[] = {"DOWN", "DOWN", "UP", "UP", "SVCDOWN", "SVCUP",
                                          "alert", "Alert", "down", "Up", "INFO", "EDIT", "load",
                                          ""};

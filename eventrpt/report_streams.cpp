@@ -56,18 +56,18 @@ void ReportStreams::Spill() {
 bool ReportStreams::Print(uint32_t stream, uint64_t from, uint64_t to, std::FILE* out) {
     const Stream& s = streams[stream];
     uint64_t at = 0;  // stream offset of the chunk below
-    std::vector<char> block;
     for (const Chunk& chunk : s.chunks) {
         uint64_t begin = std::max(from, at);
         uint64_t end = std::min(to, at + chunk.length);
         if (begin < end) {
-            if (block.empty()) block.resize(1 << 20);
+            // One buffer for every stream printed, made once and not cleared.
+            if (!block) block.reset(new char[kPrintBlock]);
             if (fseeko(file, static_cast<off_t>(chunk.offset + (begin - at)), SEEK_SET) != 0)
                 return false;
             for (uint64_t left = end - begin; left > 0;) {
-                size_t count = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
-                if (std::fread(block.data(), 1, count, file) != count) return false;
-                std::fwrite(block.data(), 1, count, out);
+                size_t count = static_cast<size_t>(std::min<uint64_t>(left, kPrintBlock));
+                if (std::fread(block.get(), 1, count, file) != count) return false;
+                std::fwrite(block.get(), 1, count, out);
                 left -= count;
             }
         }

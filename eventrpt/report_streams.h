@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,11 @@ private:
     // Moves every stream's text in memory to the file.
     void Spill();
 
+    // Text read back from the file goes out through a buffer of this size.
+    static constexpr size_t kPrintBlock = 1 << 20;
+
     std::vector<Stream> streams;
+    std::unique_ptr<char[]> block;  // for Print
     size_t budget;
     size_t inMemory = 0;
     std::FILE* file = nullptr;
