@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "testsupport/test_environment.h"
 
@@ -127,6 +128,39 @@ void ExpectSameTable(const TextTable& read, const TextTable& expected) {
                 EXPECT_EQ(got[c], expected[r][c]) << "row " << r << " column " << c;
         }
     }
+}
+
+// The <td> texts of LibreOffice's HTML, row by row.
+TextTable HtmlTableCells(const std::string& html) {
+    TextTable rows;
+    std::regex row("<tr[^>]*>([\\s\\S]*?)</tr>"), cell("<td[^>]*>([\\s\\S]*?)</td>"), tag("<[^>]*>");
+    for (auto r = std::sregex_iterator(html.begin(), html.end(), row); r != std::sregex_iterator(); ++r) {
+        std::string inner = (*r)[1];
+        std::vector<std::string> cells;
+        for (auto c = std::sregex_iterator(inner.begin(), inner.end(), cell); c != std::sregex_iterator(); ++c) {
+            std::string text = std::regex_replace(std::string((*c)[1]), tag, "");
+            text = std::regex_replace(text, std::regex("^\\s+|\\s+$"), "");
+            text = std::regex_replace(text, std::regex("&quot;"), "\"");
+            cells.push_back(text);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// Each device's table: its header row, then one row per group key.
+TextTable DeviceTables(const ReportDocument& document) {
+    TextTable expected;
+    for (const DeviceSection& device : document.devices) {
+        expected.push_back({"Date", "AvgRTT", "MaxRTT", "%Missed", "Samples"});
+        for (const GroupLine& line : device.lines) {
+            std::vector<std::string> row = {line.label};
+            for (size_t i = 0; i < line.values.size(); ++i)
+                row.push_back(FormatMeasure(document.definition.measures[i], line.values[i]));
+            expected.push_back(row);
+        }
+    }
+    return expected;
 }
 
 }  // namespace reportengine

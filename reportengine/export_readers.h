@@ -37,4 +37,12 @@ TextTable ParseCsv(const std::string& text);
 // name the row and column.
 void ExpectSameTable(const TextTable& read, const TextTable& expected);
 
+// The cells of every <tr> of an HTML text, tags and outer blanks removed,
+// &quot; made a quote.
+TextTable HtmlTableCells(const std::string& html);
+
+// Each device's table as the document exports show it: its header row
+// (group, measures), then one row per group key.
+TextTable DeviceTables(const ReportDocument& document);
+
 }  // namespace reportengine

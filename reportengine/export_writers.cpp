@@ -15,6 +15,7 @@
 #include "reportengine/record_style_writer.h"
 #include "reportengine/report_layout.h"
 #include "reportengine/rtf_writer.h"
+#include "reportengine/word_writer.h"
 
 namespace reportengine {
 namespace {
@@ -58,6 +59,7 @@ constexpr FormatEntry kFormats[] = {
     {"u2fwks.dll", 0, ExportFormat::kWks},
     {"u2fwks.dll", 1, ExportFormat::kWk1},
     {"u2fwks.dll", 2, ExportFormat::kWk3},
+    {"u2fwordw.dll", 0, ExportFormat::kWord},
 };
 
 }  // namespace
@@ -91,6 +93,7 @@ bool WriteExport(const ReportDocument& document, ExportFormat format, const std:
     case ExportFormat::kWks: return WriteLotusReport(document, LotusVersion::kWks, path, error);
     case ExportFormat::kWk1: return WriteLotusReport(document, LotusVersion::kWk1, path, error);
     case ExportFormat::kWk3: return WriteLotusReport(document, LotusVersion::kWk3, path, error);
+    case ExportFormat::kWord: return WriteWordReport(document, path, error);
     }
     *error = "unknown export format";
     return false;

@@ -18,7 +18,7 @@ namespace reportengine {
 
 enum class ExportFormat {
     kHtml, kPdf, kDif, kRecordStyle, kRtf, kCsv, kTsv, kText, kPaginatedText,
-    kExcel21, kExcel30, kExcel40, kExcel50, kWks, kWk1, kWk3,
+    kExcel21, kExcel30, kExcel40, kExcel50, kWks, kWk1, kWk3, kWord,
 };
 
 // The export format of a format module ("u2fdif.dll", any case) and type;

@@ -29,39 +29,6 @@ TEST(RtfWriterTest, EscapesTextByCodePage) {
     for (const Case& c : cases) EXPECT_EQ(EscapeRtf(c.text), c.rtf) << c.text;
 }
 
-// The <td> texts of LibreOffice's HTML, row by row.
-TextTable HtmlTables(const std::string& html) {
-    TextTable rows;
-    std::regex row("<tr[^>]*>([\\s\\S]*?)</tr>"), cell("<td[^>]*>([\\s\\S]*?)</td>"), tag("<[^>]*>");
-    for (auto r = std::sregex_iterator(html.begin(), html.end(), row); r != std::sregex_iterator(); ++r) {
-        std::string inner = (*r)[1];
-        std::vector<std::string> cells;
-        for (auto c = std::sregex_iterator(inner.begin(), inner.end(), cell); c != std::sregex_iterator(); ++c) {
-            std::string text = std::regex_replace(std::string((*c)[1]), tag, "");
-            text = std::regex_replace(text, std::regex("^\\s+|\\s+$"), "");
-            text = std::regex_replace(text, std::regex("&quot;"), "\"");
-            cells.push_back(text);
-        }
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-// Each device's table: its header row, then one row per group key.
-TextTable DeviceTables(const ReportDocument& document) {
-    TextTable expected;
-    for (const DeviceSection& device : document.devices) {
-        expected.push_back({"Date", "AvgRTT", "MaxRTT", "%Missed", "Samples"});
-        for (const GroupLine& line : device.lines) {
-            std::vector<std::string> row = {line.label};
-            for (size_t i = 0; i < line.values.size(); ++i)
-                row.push_back(FormatMeasure(document.definition.measures[i], line.values[i]));
-            expected.push_back(row);
-        }
-    }
-    return expected;
-}
-
 TEST(RtfWriterTest, LibreOfficeReadsTablesAndCharts) {
     if (FindReader("soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed (scripts/install-deps)";
     std::string dir = testsupport::SandboxDir();
@@ -71,7 +38,7 @@ TEST(RtfWriterTest, LibreOfficeReadsTablesAndCharts) {
     ASSERT_EQ(ConvertWithLibreOffice({dir + "/r.rtf"}, "html", dir + "/html"), "");
     // LibreOffice breaks long lines of its HTML.
     std::string html = std::regex_replace(testsupport::ReadFile(dir + "/html/r.html"), std::regex("\\s+"), " ");
-    ExpectSameTable(HtmlTables(html), DeviceTables(document));
+    ExpectSameTable(HtmlTableCells(html), DeviceTables(document));
     EXPECT_NE(html.find("Daily Performance Report: 20011105 - 20011111"), std::string::npos);
     EXPECT_NE(html.find("router, core"), std::string::npos);
     EXPECT_NE(html.find("Zürich &quot;srv1&quot;"), std::string::npos) << html;
@@ -90,7 +57,7 @@ TEST(RtfWriterTest, UnrtfReadsTheTables) {
     ASSERT_EQ(html.exitCode, 0) << html.err;
     // unrtf takes a heading after a table for one more row of one cell.
     TextTable rows;
-    for (const auto& row : HtmlTables(html.out))
+    for (const auto& row : HtmlTableCells(html.out))
         if (row.size() > 1) rows.push_back(row);
     ExpectSameTable(rows, DeviceTables(ExportSample()));
     EXPECT_NE(html.out.find("router, core"), std::string::npos);
