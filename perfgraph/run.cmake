@@ -42,6 +42,7 @@ install(FILES ${PERFGRAPH_REPORT_SOURCES} DESTINATION share/quorvane/reports)
 qvn_add_test(perfgraph_run_test
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/export_names_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/mail_export_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/report_run_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/run_test_setup.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/start_up_test.cpp

@@ -18,6 +18,7 @@
 
 #include "platform/text.h"
 #include "reportengine/export_writers.h"
+#include "reportengine/mail_destination.h"
 #include "reportengine/preview_window.h"
 #include "reportengine/report_definition.h"
 #include "reportengine/report_query.h"
@@ -33,10 +34,12 @@ struct ExportSettings {
     ExportFormat format = ExportFormat::kHtml;
     std::string fileName;
     int linesPerPage = 66;
+    std::shared_ptr<const MailDelivery> mail;  // set for the mail destination
 };
 
 struct Job {
     int16_t handle = 0;
+    std::string reportPath;             // as JobOpen was given it
     ReportDefinition definition;
     std::string query;
     std::string dataDirectory;          // current directory when the query was set
@@ -156,9 +159,19 @@ void RunReport(RunConfig config, std::shared_ptr<RunState> run) {
     std::string error;
     if (!RunReportQuery(request, *run, config.hook, document.get(), &code, &error))
         return FinishRun(*run, code == kErrorCancelled ? kJobCancelled : kJobFailed, code, error);
-    const ExportSettings& out = config.exportSettings;
+    ExportSettings out = config.exportSettings;
+    MailStaging staging;  // a mail's export files, removed once it is sent
+    if (out.mail) {
+        if (!staging.Create(&error)) return FinishRun(*run, kJobFailed, kErrorExportWrite, error);
+        out.fileName = staging.Path() + "/" + out.mail->fileName;
+    }
     bool written = !out.set || WriteExport(*document, out.format, out.fileName, out.linesPerPage, &error);
     if (!written) return FinishRun(*run, kJobFailed, kErrorExportWrite, error);
+    if (out.mail && !SendReportMail(*out.mail, staging.Files(out.mail->fileName), run->cancel, &error)) {
+        bool cancelled = run->cancel;
+        return FinishRun(*run, cancelled ? kJobCancelled : kJobFailed,
+                         cancelled ? kErrorCancelled : kErrorMailNotSent, error);
+    }
     FinishRun(*run, kJobCompleted, 0, "", std::move(document));
 }
 
@@ -208,6 +221,7 @@ int16_t JobOpen(const char* reportPath) {
         e.lastHandle = e.lastHandle >= 32767 ? 1 : static_cast<int16_t>(e.lastHandle + 1);
     } while (e.jobs.count(e.lastHandle));
     job->handle = e.lastHandle;
+    job->reportPath = path;
     int16_t handle = job->handle;
     e.jobs[handle] = std::move(job);
     return handle;
@@ -279,9 +293,8 @@ bool JobSetExport(int16_t handle, const ExportRecord* record) {
     std::string format = FixedText(record->formatDll, sizeof record->formatDll);
     std::string destination = FixedText(record->destinationDll, sizeof record->destinationDll);
     uint32_t type = record->formatType;
-    if (platform::EqualsNoCase(destination, "uxdmapi.dll"))
-        return Fail(job, kErrorExportFormat, "Export to mail is not available.");
-    if (!platform::EqualsNoCase(destination, "u2ddisk.dll"))
+    bool toMail = platform::EqualsNoCase(destination, kMailDestinationModule);
+    if (!toMail && !platform::EqualsNoCase(destination, "u2ddisk.dll"))
         return Fail(job, kErrorExportFormat, "The export destination " + destination + " is not available.");
     ExportSettings settings;
     settings.set = true;
@@ -300,10 +313,22 @@ bool JobSetExport(int16_t handle, const ExportRecord* record) {
             if (options && options->structSize == sizeof(PaginatedTextOptions) && options->linesPerPage > 0)
                 settings.linesPerPage = options->linesPerPage;
         }
-        auto* disk = static_cast<const DiskOptions*>(ResolveAddress(record->destinationOptions));
-        if (!disk || disk->structSize != sizeof(DiskOptions))
-            return Fail(job, kErrorArgument, "The disk destination options are missing.");
-        settings.fileName = AddressedText(disk->fileName);
+        if (!toMail) {
+            auto* disk = static_cast<const DiskOptions*>(ResolveAddress(record->destinationOptions));
+            if (!disk || disk->structSize != sizeof(DiskOptions))
+                return Fail(job, kErrorArgument, "The disk destination options are missing.");
+            settings.fileName = AddressedText(disk->fileName);
+        }
+    }
+    if (toMail) {
+        // The export is written into a private folder and mailed from there.
+        auto delivery = std::make_shared<MailDelivery>();
+        int16_t code = 0;
+        std::string error;
+        if (!PrepareMailDelivery(*record, job->reportPath, delivery.get(), &code, &error))
+            return Fail(job, code, error);
+        settings.fileName = delivery->fileName;
+        settings.mail = std::move(delivery);
     }
     if (settings.fileName.empty()) return Fail(job, kErrorArgument, "The export file name is empty.");
     job->exportSettings = settings;

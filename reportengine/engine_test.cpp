@@ -178,7 +178,8 @@ TEST_F(EngineTest, ErrorsCarryCodesAndTexts) {
     EXPECT_EQ(JobErrorCode(job), kErrorDataSource);
     EXPECT_EQ(ErrorText(job), "schema.ini not found in " + dataDir);
 
-    // Format types the module does not have and the mail destination are refused.
+    // Format types the module does not have are refused; the mail
+    // destination needs its options.
     ExportRecord record;
     std::strcpy(record.formatDll, "u2fxls.dll");
     record.formatType = 9;
@@ -186,10 +187,12 @@ TEST_F(EngineTest, ErrorsCarryCodesAndTexts) {
     EXPECT_FALSE(JobSetExport(job, &record));
     EXPECT_EQ(JobErrorCode(job), kErrorExportFormat);
     EXPECT_EQ(ErrorText(job), "The export format u2fxls.dll type 9 is not available.");
-    std::strcpy(record.formatDll, "u2fhtml.dll");
+    std::strcpy(record.formatDll, "crxf_pdf.dll");
+    record.formatType = 0;
     std::strcpy(record.destinationDll, "uxdmapi.dll");
     EXPECT_FALSE(JobSetExport(job, &record));
-    EXPECT_EQ(ErrorText(job), "Export to mail is not available.");
+    EXPECT_EQ(JobErrorCode(job), kErrorArgument);
+    EXPECT_EQ(ErrorText(job), "The mail destination options are missing.");
 
     // A closed engine and unknown jobs.
     EngineClose();

@@ -43,7 +43,7 @@ std::string ReadValue(HKEY key, const char* name) {
 // True when the hive file can be read by its group or by others.
 bool ReadableByOthers(const std::string& path) {
     struct stat st = {};
-    return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 std::string NotSetUp(const char* value, const char* what) {
