@@ -49,7 +49,12 @@ bool SplitLogLine(std::string_view piece, LogLine& line) {
                 tabBits &= tabBits - 1;
                 if (tabBits) {
                     tabs[2] = static_cast<size_t>(__builtin_ctz(tabBits));
-                    Fill(piece, tabs, 3, piece.size(), false, line);
+                    // Fields within 32 bytes need no cutting.
+                    line.date = piece.substr(0, tabs[0]);
+                    line.time = piece.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1);
+                    line.map = piece.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1);
+                    line.rest = piece.substr(tabs[2] + 1);
+                    line.open = true;
                     return true;
                 }
             }
