@@ -134,7 +134,7 @@ TEST_F(ReportRunTest, ExportNamedAfterJobOrReport) {
 
 TEST_F(ReportRunTest, ExportFailuresAreEngineErrors) {
     job.interactive = false;
-    job.exportFormat = 15;   // Excel 2.1: not in this version
+    job.exportFormat = 3;    // the engine's own report file: not in this version
     EXPECT_TRUE(RunJob(job, program, fileSet, ""));
     EXPECT_EQ(Out(), "Report Job Failed. Error: 509:0\n");
 

@@ -10,15 +10,6 @@
 namespace reportengine {
 namespace {
 
-std::string QuoteIdentifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // One statement, read-only; anything else is refused.
 sqlite3_stmt* PrepareSelect(sqlite3* db, const std::string& sql, std::string* error) {
     sqlite3_stmt* statement = nullptr;

@@ -220,15 +220,6 @@ int Advance(TextCursor& cursor) {
     }
 }
 
-std::string QuoteIdentifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 struct ModuleContext {
     std::string directory;
     const std::vector<SchemaTable>* tables;
@@ -344,6 +335,15 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 }  // namespace
+
+std::string QuoteIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
 
 bool ParseFloatField(std::string_view text, double* value) {
     // The usual field, at most 15 digits with an optional decimal point, is

@@ -50,4 +50,7 @@ bool ParseFloatField(std::string_view text, double* value);
 // not a whole number or is out of range.
 bool ParseIntegerField(std::string_view text, long long* value);
 
+// `name` as an SQL identifier: in double quotes, a quote in it doubled.
+std::string QuoteIdentifier(const std::string& name);
+
 }  // namespace reportengine
