@@ -140,6 +140,18 @@ void LogNormaliser::MonitorRecord(const char* word, int32_t date, int32_t time,
     sink.Record(record);
 }
 
+void LogNormaliser::StartDeviceRecord(std::string_view device, int32_t date, int32_t time,
+                                      std::string_view kind) {
+    record.assign(device);
+    record.push_back('\t');
+    AppendNumber(record, date);
+    record.push_back('\t');
+    AppendNumber(record, time);
+    record.push_back('\t');
+    record.append(kind);
+    record.push_back('\t');
+}
+
 void LogNormaliser::OwnMapAlert(int32_t date, int32_t time, std::string_view rest) {
     std::string_view action;
     size_t colon = rest.find(':');
@@ -156,12 +168,7 @@ void LogNormaliser::OwnMapAlert(int32_t date, int32_t time, std::string_view res
     device = Cut(device, kLogFieldLimit);
     action = Cut(action, kLogFieldLimit);
     if (Contains(device, "Report")) return;
-    record.assign(device);
-    record.push_back('\t');
-    AppendNumber(record, date);
-    record.push_back('\t');
-    AppendNumber(record, time);
-    record.append("\tAlert\t");
+    StartDeviceRecord(device, date, time, "Alert");
     record.append(action);
     record.push_back('\t');
     record.append(rest);
@@ -199,14 +206,7 @@ void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest
     TakeField(rest, device);
     TakeField(rest, skipped);
     if (kind == "DOWN" || kind == "UP" || kind == "load") {
-        record.assign(device);
-        record.push_back('\t');
-        AppendNumber(record, date);
-        record.push_back('\t');
-        AppendNumber(record, time);
-        record.push_back('\t');
-        record.append(kind);
-        record.push_back('\t');
+        StartDeviceRecord(device, date, time, kind);
         record.append(rest);
         sink.Record(record);
     } else {
@@ -215,14 +215,7 @@ void LogNormaliser::OwnMapLine(int32_t date, int32_t time, std::string_view rest
             std::string_view detail = rest.substr(0, lastTab);
             size_t missed = detail.find("missed");
             if (missed != std::string_view::npos) detail = detail.substr(0, missed);
-            record.assign(device);
-            record.push_back('\t');
-            AppendNumber(record, date);
-            record.push_back('\t');
-            AppendNumber(record, time);
-            record.push_back('\t');
-            record.append(kind);
-            record.push_back('\t');
+            StartDeviceRecord(device, date, time, kind);
             record.append(detail);
             record.push_back('\t');
             // The last field keeps its tab, so the record has two in a row.

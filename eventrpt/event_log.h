@@ -50,6 +50,10 @@ private:
     // The number of a date field, remembered for the lines of the same day.
     int32_t DateOf(std::string_view field);
     void MonitorRecord(const char* word, int32_t date, int32_t time, std::string_view text);
+    // Starts `record` as "device\tdate\ttime\tkind\t", the head every
+    // device record shares.
+    void StartDeviceRecord(std::string_view device, int32_t date, int32_t time,
+                           std::string_view kind);
     // RegisterDevice, skipped for the names registered lately.
     void Register(std::string_view device);
 
