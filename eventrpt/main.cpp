@@ -7,15 +7,7 @@
 #include "platform/standard_options.h"
 
 int main(int argc, char** argv) {
-    switch (platform::FindStandardOption(argc, argv)) {
-    case platform::StandardOption::help:
-        std::fputs(kUsageText, stdout);
-        return 0;
-    case platform::StandardOption::version:
-        std::fputs(platform::VersionText("qvnrpt").c_str(), stdout);
-        return 0;
-    case platform::StandardOption::none: break;
-    }
+    if (platform::AnswerStandardOption(argc, argv, "qvnrpt", kUsageText)) return 0;
     ReportRun run;
     LogFileSet logs;
     int code = ReportProgram(argc, argv, run, logs, stdout);

@@ -14,15 +14,7 @@
 #endif
 
 int main(int argc, char** argv) {
-    switch (platform::FindStandardOption(argc, argv)) {
-    case platform::StandardOption::help:
-        std::fputs(kUsageText, stdout);
-        return 0;
-    case platform::StandardOption::version:
-        std::fputs(platform::VersionText("PerfGraph").c_str(), stdout);
-        return 0;
-    case platform::StandardOption::none: break;
-    }
+    if (platform::AnswerStandardOption(argc, argv, "PerfGraph", kUsageText)) return 0;
     // Runs from cron, su or sudo have no XDG_RUNTIME_DIR; Qt would say so on
     // standard error at every start.
     platform::PrivateRuntimeFolder runtime;

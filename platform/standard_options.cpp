@@ -1,6 +1,7 @@
 // --help and --version.
 #include "platform/standard_options.h"
 
+#include <cstdio>
 #include <cstring>
 
 #ifndef QVN_VERSION
@@ -19,6 +20,16 @@ StandardOption FindStandardOption(int argc, const char* const* argv) {
 
 std::string VersionText(const char* program) {
     return std::string(program) + " (Quorvane companions) " + QVN_VERSION + "\n";
+}
+
+bool AnswerStandardOption(int argc, const char* const* argv, const char* program,
+                          const char* usageText) {
+    switch (FindStandardOption(argc, argv)) {
+    case StandardOption::help: std::fputs(usageText, stdout); return true;
+    case StandardOption::version: std::fputs(VersionText(program).c_str(), stdout); return true;
+    case StandardOption::none: break;
+    }
+    return false;
 }
 
 }  // namespace platform

@@ -18,4 +18,11 @@ StandardOption FindStandardOption(int argc, const char* const* argv);
 // "<program> (Quorvane companions) <version>\n", the text of --version.
 std::string VersionText(const char* program);
 
+// For the programs whose usage text is a fixed text: prints `usageText` for
+// --help or the version text of `program` for --version on standard output
+// and returns true (the program then ends with exit code 0); false when
+// neither was asked for.
+bool AnswerStandardOption(int argc, const char* const* argv, const char* program,
+                          const char* usageText);
+
 }  // namespace platform

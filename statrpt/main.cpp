@@ -8,15 +8,7 @@
 #include "statrpt/stat_driver.h"
 
 int main(int argc, char** argv) {
-    switch (platform::FindStandardOption(argc, argv)) {
-    case platform::StandardOption::help:
-        std::fputs(kStatUsageText, stdout);
-        return 0;
-    case platform::StandardOption::version:
-        std::fputs(platform::VersionText("qvnstat").c_str(), stdout);
-        return 0;
-    case platform::StandardOption::none: break;
-    }
+    if (platform::AnswerStandardOption(argc, argv, "qvnstat", kStatUsageText)) return 0;
     LogFileSet logFiles;
     std::vector<std::string> args(argv + 1, argv + argc);
     return RunQvnstat(args, logFiles);

@@ -9,16 +9,8 @@
 #include "syslog/shell.h"
 
 int main(int argc, char** argv) {
-    switch (platform::FindStandardOption(argc, argv)) {
-    case platform::StandardOption::help:
-        // On the terminal, not in the help box that "-help" shows.
-        std::fputs(qvnsyslog::kHelpText, stdout);
-        return 0;
-    case platform::StandardOption::version:
-        std::fputs(platform::VersionText("QVNSyslog").c_str(), stdout);
-        return 0;
-    case platform::StandardOption::none: break;
-    }
+    // --help answers on the terminal, not in the help box that "-help" shows.
+    if (platform::AnswerStandardOption(argc, argv, "QVNSyslog", qvnsyslog::kHelpText)) return 0;
     // Qt is used only with a display; sudo and su drop XDG_RUNTIME_DIR.
     std::unique_ptr<platform::PrivateRuntimeFolder> runtime;
     if (guikit::DisplayAvailable()) runtime = std::make_unique<platform::PrivateRuntimeFolder>();

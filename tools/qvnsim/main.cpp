@@ -8,15 +8,7 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    switch (platform::FindStandardOption(argc, argv)) {
-    case platform::StandardOption::help:
-        std::fputs(qvnsim::kUsage, stdout);
-        return 0;
-    case platform::StandardOption::version:
-        std::fputs(platform::VersionText("qvnsim").c_str(), stdout);
-        return 0;
-    case platform::StandardOption::none: break;
-    }
+    if (platform::AnswerStandardOption(argc, argv, "qvnsim", qvnsim::kUsage)) return 0;
     qvnsim::CommandLine line;
     std::string error;
     if (!qvnsim::ParseCommandLine(args, line, error)) {
