@@ -23,6 +23,7 @@
 #include "reportengine/report_definition.h"
 #include "reportengine/report_query.h"
 #include "reportengine/run_state.h"
+#include "reportengine/saved_report.h"
 #include "reportengine/selection_formula.h"
 #include "reportengine/text_driver.h"
 
@@ -41,6 +42,9 @@ struct Job {
     int16_t handle = 0;
     std::string reportPath;             // as JobOpen was given it
     ReportDefinition definition;
+    // A saved report's rows: the job runs from them, its query is kept but
+    // never checked or run and its formula is not applied.
+    std::shared_ptr<const ReportDocument> saved;
     std::string query;
     std::string dataDirectory;          // current directory when the query was set
     std::vector<std::string> columns;   // the query's result columns
@@ -132,6 +136,7 @@ void CloseJob(int16_t handle) {
 // What a worker needs, copied so that it never touches the job.
 struct RunConfig {
     ReportDefinition definition;
+    std::shared_ptr<const ReportDocument> saved;
     std::string query;
     std::string dataDirectory;
     std::string formula;
@@ -152,13 +157,29 @@ void FinishRun(RunState& run, int16_t state, int16_t code, const std::string& te
     run.finished = true;
 }
 
+// A saved report's rows as the run's document, under the run's title when
+// one was set.
+bool RunSavedRows(const RunConfig& config, RunState& run, ReportDocument* document, int16_t* code,
+                  std::string* error) {
+    *document = *config.saved;
+    if (!config.title.empty()) document->title = config.title;
+    run.rowsRead = document->rowCount;
+    run.rowsSelected = document->rowCount;
+    if (config.hook) config.hook();
+    if (!run.cancel) return true;
+    *code = kErrorCancelled;
+    *error = "The report was cancelled.";
+    return false;
+}
+
 void RunReport(RunConfig config, std::shared_ptr<RunState> run) {
     ReportQuery request{config.definition, config.title, config.query, config.formula, config.dataDirectory};
     auto document = std::make_shared<ReportDocument>();
     int16_t code = 0;
     std::string error;
-    if (!RunReportQuery(request, *run, config.hook, document.get(), &code, &error))
-        return FinishRun(*run, code == kErrorCancelled ? kJobCancelled : kJobFailed, code, error);
+    bool ran = config.saved ? RunSavedRows(config, *run, document.get(), &code, &error)
+                            : RunReportQuery(request, *run, config.hook, document.get(), &code, &error);
+    if (!ran) return FinishRun(*run, code == kErrorCancelled ? kJobCancelled : kJobFailed, code, error);
     ExportSettings out = config.exportSettings;
     MailStaging staging;  // a mail's export files, removed once it is sent
     if (out.mail) {
@@ -212,7 +233,16 @@ int16_t JobOpen(const char* reportPath) {
     text << in.rdbuf();
     auto job = std::make_unique<Job>();
     std::string error;
-    if (!ParseReportDefinition(text.str(), &job->definition, &error)) {
+    bool parsed;
+    if (HoldsSavedRows(text.str())) {
+        auto saved = std::make_shared<ReportDocument>();
+        parsed = ParseSavedReport(text.str(), saved.get(), &error);
+        job->definition = saved->definition;
+        job->saved = std::move(saved);
+    } else {
+        parsed = ParseReportDefinition(text.str(), &job->definition, &error);
+    }
+    if (!parsed) {
         Fail(nullptr, kErrorReportDefinition, path + ": " + error);
         return 0;
     }
@@ -235,6 +265,11 @@ bool JobSetQuery(int16_t handle, const char* sql) {
     Job* job = UseJob(handle);
     if (!job) return false;
     std::string query = sql ? sql : "";
+    if (job->saved) {
+        // Runs from its saved rows: nothing to check against a data source.
+        job->query = query;
+        return true;
+    }
     TextDriver driver;
     std::string directory = CurrentDirectory();
     std::string error;
@@ -260,7 +295,7 @@ bool JobCheck(int16_t handle) {
     SelectionFormula formula;
     std::string error;
     if (!formula.Parse(job->formula, &error)) return Fail(job, kErrorFormula, "Selection formula: " + error);
-    if (!job->query.empty() && !formula.Bind(job->columns, &error))
+    if (!job->query.empty() && !job->saved && !formula.Bind(job->columns, &error))
         return Fail(job, kErrorFormula, "Selection formula: " + error);
     return true;
 }
@@ -385,7 +420,7 @@ bool JobStart(int16_t handle, int16_t) {
     Job* job = UseJob(handle);
     if (!job) return false;
     if (job->run->state == kJobRunning) return Fail(job, kErrorBusy, "The report is already running.");
-    if (job->query.empty()) return Fail(job, kErrorQuery, "The report has no query.");
+    if (job->query.empty() && !job->saved) return Fail(job, kErrorQuery, "The report has no query.");
     if (!job->window && !job->exportSettings.set)
         return Fail(job, kErrorArgument, "The report has neither a window nor an export.");
     if (!JobCheck(handle)) return false;
@@ -394,8 +429,8 @@ bool JobStart(int16_t handle, int16_t) {
     job->run->state = kJobRunning;
     std::shared_ptr<RunState> run = job->run;
     if (job->window) job->window->SetRun(run);
-    RunConfig config{job->definition, job->query,          job->dataDirectory,  job->formula,
-                     job->title,      job->exportSettings, TheEngine().runHook};
+    RunConfig config{job->definition, job->saved,          job->query,          job->dataDirectory,
+                     job->formula,    job->title,          job->exportSettings, TheEngine().runHook};
     job->worker = std::thread(RunReport, std::move(config), run);
     if (OnGuiThread()) {
         // Keep windows alive (and let a second run meet this busy job)

@@ -54,7 +54,10 @@ void EngineClose();
 // then stopped at its next check).
 bool EngineMayClose();
 
-// Opens the report definition file; the job handle, 0 on failure.
+// Opens the report definition file; the job handle, 0 on failure. A saved
+// report (saved_report.h, the u2fcr.dll export) opens as a job that runs
+// from the rows saved in it: it needs no query, data source or data file,
+// and a damaged one fails here like a malformed definition (504).
 int16_t JobOpen(const char* reportPath);
 // Stops the job if it runs, closes its window and forgets it.
 void JobClose(int16_t job);
@@ -73,11 +76,13 @@ int16_t JobStatus(int16_t job, JobStatusRecord* status);
 
 // The SQL text of the job: checked at once against the tables of
 // "schema.ini" in the current directory (the data directory of the run).
+// A saved report keeps the text unchecked and never runs it.
 bool JobSetQuery(int16_t job, const char* sql);
 // Stores the selection formula; JobCheck parses it.
 bool JobSetSelectionFormula(int16_t job, const char* formula);
 // False when the selection formula does not parse or names a field the
-// query does not give.
+// query does not give. A saved report's rows were selected when it was
+// saved: its formula must parse but is not applied.
 bool JobCheck(int16_t job);
 
 // The definition's title as a text handle for TextFetch; false when it has

@@ -15,6 +15,7 @@
 #include "reportengine/record_style_writer.h"
 #include "reportengine/report_layout.h"
 #include "reportengine/rtf_writer.h"
+#include "reportengine/saved_report.h"
 #include "reportengine/word_writer.h"
 
 namespace reportengine {
@@ -60,6 +61,7 @@ constexpr FormatEntry kFormats[] = {
     {"u2fwks.dll", 1, ExportFormat::kWk1},
     {"u2fwks.dll", 2, ExportFormat::kWk3},
     {"u2fwordw.dll", 0, ExportFormat::kWord},
+    {"u2fcr.dll", 0, ExportFormat::kSavedReport},
 };
 
 }  // namespace
@@ -94,6 +96,7 @@ bool WriteExport(const ReportDocument& document, ExportFormat format, const std:
     case ExportFormat::kWk1: return WriteLotusReport(document, LotusVersion::kWk1, path, error);
     case ExportFormat::kWk3: return WriteLotusReport(document, LotusVersion::kWk3, path, error);
     case ExportFormat::kWord: return WriteWordReport(document, path, error);
+    case ExportFormat::kSavedReport: return WriteSavedReport(document, path, error);
     }
     *error = "unknown export format";
     return false;

@@ -2,7 +2,8 @@
 // module and type, and the writers kept here: HTML (index.html with the
 // charts as SVG files beside it), PDF (vector, the same pages as the
 // preview), comma- and tab-separated values, text and paginated text. The
-// other formats have a file of their own each (dif_writer.h, ...).
+// other formats have a file of their own each (dif_writer.h, ...,
+// saved_report.h for the engine's own report file).
 //
 // Each writer returns true when the whole file was written, else false with
 // a message in *error. They create the directory that is to hold the file.
@@ -18,7 +19,7 @@ namespace reportengine {
 
 enum class ExportFormat {
     kHtml, kPdf, kDif, kRecordStyle, kRtf, kCsv, kTsv, kText, kPaginatedText,
-    kExcel21, kExcel30, kExcel40, kExcel50, kWks, kWk1, kWk3, kWord,
+    kExcel21, kExcel30, kExcel40, kExcel50, kWks, kWk1, kWk3, kWord, kSavedReport,
 };
 
 // The export format of a format module ("u2fdif.dll", any case) and type;

@@ -89,6 +89,7 @@ bool ParseReportDefinition(const std::string& text, ReportDefinition* definition
         ++number;
         std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';') continue;
+        if (sawMagic && trimmed == kSavedRowsLine) break;   // a saved report's rows follow
         if (!sawMagic) {
             if (trimmed != kMagic) return fail("not a report definition (first line must be \"" +
                                                std::string(kMagic) + "\")");
@@ -164,7 +165,7 @@ std::string FormatReportDefinition(const ReportDefinition& definition) {
     };
     text += "Measures=" + list(definition.measures) + "\n";
     text += std::string("Chart=") + ChartKey(definition.chart) + "\n";
-    if (definition.chart != ChartKind::kNone)
+    if (!definition.chartMeasures.empty())
         text += "ChartMeasures=" + list(definition.chartMeasures) + "\n";
     return text;
 }

@@ -11,7 +11,8 @@
 //
 // Rows are always grouped by device first, then by the Group key. The
 // title's text before its first ":" is what a caller shows as the report's
-// name.
+// name. A saved report (saved_report.h) is a definition followed by the
+// line kSavedRowsLine and the rows it ran on; the definition ends there.
 #pragma once
 
 #include <string>
@@ -31,7 +32,10 @@ struct ReportDefinition {
     std::vector<Measure> chartMeasures;
 };
 
-// Parses the text of a definition file. False, with a message naming the
+// The line that ends the definition part of a saved report.
+constexpr const char kSavedRowsLine[] = "QVNROWS 1";
+
+// Parses the text of a definition file (up to a kSavedRowsLine line). False, with a message naming the
 // line in *error, when the text is not a valid definition.
 bool ParseReportDefinition(const std::string& text, ReportDefinition* definition,
                            std::string* error);
