@@ -104,6 +104,7 @@ TEST_F(EngineTest, ExportsEachAvailableFormat) {
         {"u2fdif.dll", 0, "Web/Reports/a.dif", "-1,0\r\nBOT\r\n1,0\r\n\"router\"\r\n"},
         {"u2frec.dll", 0, "Web/Reports/a.rec", "router 2001/11/05 15.0"},
         {"crxf_rtf.dll", 0, "Web/Reports/a.rtf", "2001/11/05\\cell"},
+        {"u2fcr.dll", 0, "Web/Reports/a.rpt", "\nRow\t20011105\t2001/11/05\t15\t26\t8\t25\t2\t15\t26\t8\n"},
     };
     paginated.linesPerPage = 10;
     for (const Case& c : cases) {
@@ -201,6 +202,60 @@ TEST_F(EngineTest, ErrorsCarryCodesAndTexts) {
     EXPECT_EQ(JobErrorCode(0), kErrorEngineNotOpen);
     EngineOpen();
     EXPECT_EQ(JobStatus(job, nullptr), kNoJob);
+}
+
+TEST_F(EngineTest, SavedReportRunsFromItsRowsWithoutData) {
+    const std::string saved = testsupport::SandboxDir() + "/Web/Reports/qvnstatdaily.rpt";
+    auto exportTo = [&](int16_t job, const char* module, uint32_t type, const std::string& path) {
+        EXPECT_TRUE(SetExport(job, module, type, path)) << ErrorText(job);
+        EXPECT_TRUE(JobStart(job, 1)) << ErrorText(job);
+        JobClose(job);
+        return testsupport::ReadFile(path);
+    };
+    auto fromData = [&](const char* module, uint32_t type, const std::string& path) {
+        int16_t job = OpenWithQuery();
+        JobSetTitle(job, "Daily Performance Report: 20011105 - 20011112");
+        return exportTo(job, module, type, path);
+    };
+    // The saved file is the definition and the rows, as the reference has it.
+    EXPECT_EQ(fromData("u2fcr.dll", 0, saved),
+              testsupport::ReadFile(testsupport::SourceDir() + "/reportengine/testdata/saved/qvnstatdaily.rpt"));
+    const std::string text = fromData("u2ftext.dll", 0, dataDir + "/data.txt");
+    const std::string csv = fromData("u2fsepv.dll", 0, dataDir + "/data.csv");
+
+    // Without data file and schema.ini, the saved report exports the same
+    // report: its query is not checked, its formula not applied, and it
+    // keeps the title it was saved with.
+    std::filesystem::remove(dataDir + "/qvnstatdata.tab");
+    std::filesystem::remove(dataDir + "/schema.ini");
+    int16_t job = JobOpen(saved.c_str());
+    ASSERT_NE(job, 0) << ErrorText(0);
+    ASSERT_TRUE(JobSetQuery(job, kQuery)) << ErrorText(job);
+    ASSERT_TRUE(JobSetSelectionFormula(job, "not({_.DEVICE} startswith [\"router\"])"));
+    EXPECT_TRUE(JobCheck(job));
+    EXPECT_EQ(exportTo(job, "u2ftext.dll", 0, dataDir + "/saved.txt"), text);
+    job = JobOpen(saved.c_str());
+    EXPECT_EQ(exportTo(job, "u2fsepv.dll", 0, dataDir + "/saved.csv"), csv);
+
+    // In the preview: the same pages and counts.
+    job = JobOpen(saved.c_str());
+    ASSERT_TRUE(JobShowInWindow(job, "Saved", 0, 0, 0, 0, 0, nullptr));
+    ASSERT_TRUE(JobStart(job, 1)) << ErrorText(job);
+    auto* window = static_cast<PreviewWindow*>(JobWindowForTesting(job));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->PageCount(), 2);
+    EXPECT_EQ(window->StatusText().toStdString(), "5 records");
+    JobStatusRecord status;
+    EXPECT_EQ(JobStatus(job, &status), kJobCompleted);
+    EXPECT_EQ(status.rowsRead, 5u);
+
+    // A saved file cut short does not open.
+    std::string whole = testsupport::ReadFile(saved);
+    testsupport::WriteFile(saved, whole.substr(0, whole.rfind("End\t")));
+    EXPECT_EQ(JobOpen(saved.c_str()), 0);
+    EXPECT_EQ(JobErrorCode(0), kErrorReportDefinition);
+    EXPECT_EQ(ErrorText(0), saved + ": saved rows line 17: the saved rows end without their End line (the file is "
+                                    "cut short)");
 }
 
 TEST_F(EngineTest, BadDataFailsTheRunWithTheLine) {
