@@ -8,6 +8,7 @@ find_package(Threads REQUIRED)
 add_library(qvn_platform_service STATIC
   append_file.cpp
   event_log.cpp
+  stop_signals.cpp
   service_control.cpp
   thread_priority.cpp
   udp_socket.cpp

@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include "platform/event_log.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
+#include "platform/service_control.h"
 #include "platform/text.h"
 #include "syslog/settings.h"
 
@@ -101,6 +103,11 @@ time_t WeekStart(time_t now) {
     return now - static_cast<time_t>(local.tm_wday) * 86400;
 }
 
+size_t WholeLinesLength(std::string_view text, size_t written) {
+    size_t end = text.substr(0, written).rfind("\r\n");
+    return end == std::string_view::npos ? 0 : end + 2;
+}
+
 bool OpenWeekLogFile(time_t now, platform::AppendFile& file) {
     std::string name = WeekLogFileName(ReadLogPath(), platform::LocalTime(WeekStart(now)));
     return file.Open(name);
@@ -120,13 +127,40 @@ const StampCache& StampAt(time_t now) {
     return cache;
 }
 
+// Lines that could not go to the file: reported to the system log when the
+// loss begins, not again until the file has taken lines once more.
+void LoseLines(ListenerState& s, int error) {
+    if (s.losingLines) return;
+    s.losingLines = true;
+    std::string first = platform::Format("%s error: %d", kEventSource,
+                                         static_cast<int>(platform::SystemErrorFromErrno(error)));
+    platform::ReportErrorEvent(kEventSource,
+                               {first, platform::Format(kLogFileLossFormat, s.logFile.Path().c_str())});
+}
+
 // Writes what the batch holds beyond `unwritten` to the open file (if any)
-// in one write. A write the system refuses loses those lines to the file,
-// as a failed flush of a stream would; the view still gets them.
+// in one write. A file that lost its name is reopened by name first. What
+// the file cannot take is lost to it, whole lines only; the view still
+// gets every line.
 void WriteOutBatch(ListenerState& s) {
     LogBatch& b = s.batch;
-    if (b.unwritten < b.text.size() && s.logFile.IsOpen())
-        s.logFile.Append(b.text.data() + b.unwritten, b.text.size() - b.unwritten);
+    if (b.unwritten < b.text.size() && s.logFile.IsOpen()) {
+        std::lock_guard<std::mutex> guard(s.writeGuard);
+        if (s.logFile.Unlinked()) OpenWeekLogFile(s.openedAt, s.logFile);
+        const char* data = b.text.data() + b.unwritten;
+        size_t size = b.text.size() - b.unwritten;
+        size_t written = 0;
+        if (!s.logFile.IsOpen()) {
+            LoseLines(s, s.logFile.Error());
+        } else if (s.logFile.Append(data, size, &written)) {
+            s.losingLines = false;
+        } else {
+            int error = s.logFile.Error();
+            size_t whole = WholeLinesLength(std::string_view(data, size), written);
+            if (whole < written) s.logFile.TrimEnd(written - whole);
+            LoseLines(s, error);
+        }
+    }
     b.unwritten = b.text.size();
 }
 
@@ -137,8 +171,9 @@ bool SelectWeekFile(ListenerState& s, time_t now, int today) {
     if (s.logFile.IsOpen() && today == s.rememberedDay) return true;
     WriteOutBatch(s);
     s.logFile.Close();
-    OpenWeekLogFile(now, s.logFile);
+    if (!OpenWeekLogFile(now, s.logFile)) LoseLines(s, s.logFile.Error());
     s.rememberedDay = today;
+    s.openedAt = now;
     return s.logFile.IsOpen();
 }
 

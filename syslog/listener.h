@@ -17,14 +17,23 @@
 // gets the batch through its feed and shows it at its next refresh: the
 // receiver never waits for a view.
 //
+// When the file cannot take the lines (a full disk, a folder that is gone),
+// no part of a line stays in it: a write the disk cut short is cut back to
+// its last whole line. The loss is reported once to the system log when it
+// begins, and the lines go to the file again as soon as it takes them. A
+// file that lost its name (its folder was removed) is reopened by name
+// before the next write, so no line goes to a file nobody can find.
+//
 // Everything here runs on the one thread that receives (the window's
 // receiving thread, the loop's thread or the service's worker), so the
-// process-wide state needs no lock; only the feed is shared with the view.
+// process-wide state needs no lock; only the feed is shared with the view,
+// and the write guard with the end of the process.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -71,6 +80,11 @@ struct ListenerState {
     ViewFeed* view = nullptr;        // null when nobody shows the lines (the service)
     platform::AppendFile logFile;    // the current week's file, or none
     int rememberedDay = 0;           // 1..31: day of the month when logFile was opened
+    time_t openedAt = 0;             // the moment whose week named logFile
+    bool losingLines = false;        // lines are being lost to the file (reported once)
+    // Held while lines are being written: whoever ends the process with the
+    // receiver still running takes it first, so no write is cut in half.
+    std::mutex writeGuard;
     int lastSocketError = 0;         // socket number of the last failed open or fatal receive
     LogBatch batch;
     StampCache stamp;
@@ -93,6 +107,10 @@ constexpr const char* kOpenSocketFailedText = "Unable To Open Socket";
 constexpr const char* kSyslogCaption = "QVNSyslog";
 constexpr const char* kLogFilePrefix = "SL";
 constexpr const char* kLogFileExtension = "tab";
+// The source of the receiver's events in the system log.
+constexpr const char* kEventSource = "Quorvane Syslog";
+// The step named in the event of lines lost to the log file.
+constexpr const char* kLogFileLossFormat = "Write log file %s (lines are lost until it can be written)";
 
 // Creates the socket, asks for a large receive queue, binds it to every
 // local address and the low 16 bits of ReadSyslogPort, and asks `window`
@@ -117,8 +135,9 @@ void AddReceivedLine(platform::SenderAddress sender, const char* text, size_t le
 void AddLocalLine(const char* text);
 // Writes what the batch holds to the week's file in one write (the log
 // writer: a line that found no file to open is dropped from the file's
-// share) and hands its lines to the view (PrependToView); the batch is
-// empty afterwards.
+// share, a file that lost its name is reopened first, and a write the
+// disk cuts short keeps only whole lines) and hands its lines to the view
+// (PrependToView); the batch is empty afterwards.
 void FlushLogBatch();
 // Opens the file of the week of `now` for appending (LogPath read afresh)
 // into `file`; false when it cannot be opened.
@@ -146,6 +165,9 @@ void AppendLocalLine(std::string& out, std::string_view stamp, const char* text,
 std::string FormatReceivedLine(const struct tm& local, platform::SenderAddress sender,
                                const std::string& text);
 std::string FormatLocalLine(const struct tm& local, const std::string& text);
+// How many of the first `written` bytes of `text` (lines, each ending in
+// CR LF) make whole lines.
+size_t WholeLinesLength(std::string_view text, size_t written);
 // "<directory>/SL-yyyy-mm-dd.tab" for the local date in `weekStart`; the
 // directory is used as it is, so one ending in '/' gives "//".
 std::string WeekLogFileName(const std::string& directory, const struct tm& weekStart);

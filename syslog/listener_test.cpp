@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/event_log.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -122,6 +123,14 @@ TEST(WeekStartTest, FileIsNamedAfterTheWeeksSunday) {
     EXPECT_EQ(WeekLogFileName("", At(2001, 3, 4, 0, 0, 0)), "/SL-2001-03-04.tab");
 }
 
+TEST(WholeLinesLengthTest, CutsAfterTheLastCompleteLineEnd) {
+    const std::string text = "ab \r\ncd \r\nef \r\n";
+    struct Row { size_t written, whole; } rows[] = {
+        {0, 0}, {3, 0}, {4, 0}, {5, 5}, {6, 5}, {9, 5}, {10, 10}, {12, 10}, {15, 15},
+    };
+    for (const Row& row : rows) EXPECT_EQ(WholeLinesLength(text, row.written), row.whole) << row.written;
+}
+
 // A window whose notifications the test delivers by hand.
 class TestWindow : public MainWindow {
 public:
@@ -144,6 +153,8 @@ protected:
         ReceiverFixture::SetUp();
         if (HasFatalFailure()) return;
         Listener().view = &feed;
+        // What would go to the system log comes here.
+        ::setenv(platform::kEventLogFileVariable, eventFile.c_str(), 1);
     }
     void TearDown() override {
         CloseListeningSocket();
@@ -151,6 +162,9 @@ protected:
         s.logFile.Close();
         s.view = nullptr;
         s.stamp = {};
+        s.losingLines = false;
+        ::unsetenv(platform::kEventLogFileVariable);
+        std::filesystem::remove(eventFile);
     }
     // What the view shows after taking its feed: newest line first, each
     // with its CR LF.
@@ -175,6 +189,7 @@ protected:
     TestWindow window;
     ViewFeed feed{kViewLineLimit};
     std::string shown;
+    std::string eventFile = testsupport::SandboxDir() + "/events.log";
 };
 
 TEST_F(ListenerTest, DatagramsBecomeOneLineEachOrAnErrorPair) {
@@ -266,6 +281,7 @@ TEST_F(ListenerTest, MissingLogFolderDropsLinesUntilItExists) {
     testing::WriteSettingsHive(std::to_string(port), missing);
     ASSERT_TRUE(OpenSyslogSocket(window));
     Receive("lost to the file");
+    Receive("lost as well");
     EXPECT_NE(Shown().find("lost to the file"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(missing));
     std::filesystem::create_directories(missing);
@@ -273,6 +289,10 @@ TEST_F(ListenerTest, MissingLogFolderDropsLinesUntilItExists) {
     std::string file = WeekLogFileName(missing, platform::LocalTime(WeekStart(platform::Now())));
     EXPECT_EQ(testing::UnstampedLines(testsupport::ReadFile(file)),
               std::vector<std::string>{"127.0.0.1 - kept "});
+    // The loss is told to the system log once, when it begins.
+    EXPECT_EQ(testsupport::ReadFile(eventFile),
+              "Quorvane Syslog: Quorvane Syslog error: 2 - Write log file " + file +
+                  " (lines are lost until it can be written)\n");
 }
 
 TEST_F(ListenerTest, ExistingWeekFileIsAppendedTo) {

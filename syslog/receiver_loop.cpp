@@ -2,8 +2,10 @@
 // terminal view.
 #include "syslog/receiver_loop.h"
 
+#include <optional>
 #include <system_error>
 
+#include "platform/stop_signals.h"
 #include "platform/text.h"
 #include "platform/thread_priority.h"
 #include "syslog/listener.h"
@@ -17,18 +19,31 @@ namespace {
 
 bool ShownEscaped(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
+// The lead byte of the UTF-8 form of U+0080 to U+00BF; the C1 controls
+// follow it with 0x80 to 0x9F.
+constexpr unsigned char kC1Lead = 0xC2;
+bool IsC1Control(std::string_view text, size_t i) {
+    return i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+}
+
+void AppendHex(std::string& out, unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+}
+
 // Appends `text` to `out` escaped for the terminal: runs of plain bytes in
 // one piece.
 void AppendEscaped(std::string& out, std::string_view text) {
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!ShownEscaped(c)) continue;
+        if (!ShownEscaped(c) && c != kC1Lead) continue;
+        if (c == kC1Lead && !IsC1Control(text, i)) continue;
         out.append(text.substr(start, i - start));
-        static const char kHex[] = "0123456789abcdef";
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        AppendHex(out, c);
+        if (c == kC1Lead) AppendHex(out, static_cast<unsigned char>(text[++i]));
         start = i + 1;
     }
     out.append(text.substr(start));
@@ -106,11 +121,16 @@ public:
 
 }  // namespace
 
-bool RunReceiverLoop(ViewFeed* view) {
+bool RunReceiverLoop(ViewFeed* view, bool stopBetweenBatches) {
     LoopWindow window;
     Listener().view = view;
     bool opened = OpenSyslogSocket(window);
-    if (opened) window.loop.Run();
+    if (opened) {
+        std::optional<platform::StopSignalsQuitLoop> stop;
+        if (stopBetweenBatches) stop.emplace(window.loop);
+        window.loop.Run();
+        if (stop && stop->Caught()) platform::EndBySignal(stop->Caught());
+    }
     Listener().view = nullptr;
     return opened;
 }

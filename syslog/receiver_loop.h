@@ -46,7 +46,10 @@ private:
     std::thread thread;
 };
 
-// `text` with every byte below 0x20 except tab, and 0x7F, written as \xHH.
+// `text` with every byte below 0x20 except tab, and 0x7F, written as \xHH;
+// the C1 controls U+0080 to U+009F in their UTF-8 form (C2 80 to C2 9F),
+// which a terminal obeys like the others, as their two bytes \xc2\xHH.
+// Other bytes, invalid UTF-8 among them, stay as they are.
 std::string EscapeForTerminal(std::string_view text);
 // The terminal's line for lines it skipped.
 std::string SkippedLinesNotice(uint64_t skipped);
@@ -54,8 +57,11 @@ std::string SkippedLinesNotice(uint64_t skipped);
 // Opens the socket and runs the loop on the calling thread until the window
 // is closed (a fatal receive error). `view` (may be null) gets the lines.
 // Returns false when the socket could not be opened (the loop is then not
-// entered).
-bool RunReceiverLoop(ViewFeed* view);
+// entered). With `stopBetweenBatches`, SIGTERM and SIGINT end the process
+// (by that signal) only once the batch in progress is written, so the file
+// never keeps half a line; the view may miss the last lines, as it would
+// without it.
+bool RunReceiverLoop(ViewFeed* view, bool stopBetweenBatches = false);
 
 // The readiness loop on a thread of its own: the window's receiver.
 class ReceivingThread {

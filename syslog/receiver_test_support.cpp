@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -89,6 +90,54 @@ void SendDatagram(int port, const std::string& bytes) {
     ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     EXPECT_EQ(sent, static_cast<ssize_t>(bytes.size()));
     ::close(fd);
+}
+
+std::string FloodText(char tag, int sequence) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%c %07d ", tag, sequence);
+    std::string padded = text;
+    if (tag >= 'a') padded.append(880, tag);
+    std::snprintf(text, sizeof text, "%c%07d", tag, sequence);
+    return padded + text;
+}
+
+void SendFlood(int port, char tag, int count) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    for (int i = 0; i < count; ++i) {
+        std::string text = FloodText(tag, i);
+        ssize_t sent = ::send(fd, text.data(), text.size(), 0);
+        (void)sent;  // a full queue on the way is the receiver's loss, not the sender's
+    }
+    ::close(fd);
+}
+
+std::map<char, int> CheckFloodLines(const std::string& fileBytes, const std::vector<std::string>& others) {
+    std::map<char, int> count, last;
+    EXPECT_TRUE(fileBytes.empty() ||
+                (fileBytes.size() >= 2 && fileBytes.compare(fileBytes.size() - 2, 2, "\r\n") == 0))
+        << "the file ends inside a line";
+    for (const std::string& line : UnstampedLines(fileBytes)) {
+        if (std::find(others.begin(), others.end(), line) != others.end()) continue;
+        char tag = 0;
+        int sequence = -1;
+        if (std::sscanf(line.c_str(), "127.0.0.1 - %c %d", &tag, &sequence) != 2 ||
+            line != "127.0.0.1 - " + FloodText(tag, sequence) + " ") {
+            ADD_FAILURE() << "not a whole line: " << ::testing::PrintToString(line);
+            break;
+        }
+        if (last.count(tag) && sequence <= last[tag]) {
+            ADD_FAILURE() << "out of order: " << line;
+            break;
+        }
+        last[tag] = sequence;
+        ++count[tag];
+    }
+    return count;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

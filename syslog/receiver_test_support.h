@@ -1,18 +1,28 @@
 // Helpers of the receiver's tests: a free UDP port, the settings hive, the
-// fixture they start from, a datagram sender on loopback, and a receiver
-// process started in the background with its output in a file.
+// fixture they start from, a datagram sender on loopback, floods and the
+// check of their lines, and a receiver process started in the background
+// with its output in a file.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace qvnsyslog::testing {
+
+// True in the sanitizer build, where the receiver runs several times
+// slower: floods are scaled down there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // A UDP port nobody listens on at the moment (bound once, then released).
 int FreeUdpPort();
@@ -37,6 +47,19 @@ bool PortBound(int port);
 
 // Sends `bytes` to 127.0.0.1:port as one datagram.
 void SendDatagram(int port, const std::string& bytes);
+
+// "A 0000042 A0000042": a sender's tag, the sequence number, and both
+// again, so that a line made of two datagrams' pieces cannot pass. Tags
+// from 'a' on pad the text to about 900 bytes, so that a batch of lines
+// spans many pages of the file.
+std::string FloodText(char tag, int sequence);
+// Sends `count` flood datagrams tagged `tag` to 127.0.0.1:port as fast as
+// the socket takes them (the receiver may drop some when its queue fills).
+void SendFlood(int port, char tag, int count);
+// Checks that every line of a log file is whole: stamped, ending in CR LF,
+// and either a flood line or one of `others` (unstamped); each sender's
+// lines in the order sent. Returns the number of flood lines per tag.
+std::map<char, int> CheckFloodLines(const std::string& fileBytes, const std::vector<std::string>& others);
 
 // Waits until `done` is true, up to `limit`; returns its last answer.
 bool WaitUntil(const std::function<bool()>& done,

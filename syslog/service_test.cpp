@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,39 @@ TEST_F(ServiceTest, StatesPauseAndContinueWithoutLossStop) {
     EXPECT_EQ(NextNotice(), "STATUS=Stopped\nERRNO=0\n");
     EXPECT_EQ(service->Wait(), 0);
     EXPECT_EQ(service->Out(), "");  // the service's window has no view
+}
+
+TEST_F(ServiceTest, PauseInFloodHoldsLinesAndStopInFloodLeavesThemWhole) {
+    StartUntilRunning();
+    WaitUntilReceiving();
+    std::string file = WeekLogFileName(logDir, platform::LocalTime(WeekStart(platform::Now())));
+    auto size = [&] { return std::filesystem::file_size(file); };
+    const int count = testing::kSanitized ? 20000 : 60000;  // long lines: up to 57 MB
+    std::thread first(testing::SendFlood, port, 'p', count);
+    EXPECT_TRUE(testing::WaitUntil([&] { return size() > 1000000; }));
+    ::kill(service->Pid(), SIGUSR1);
+    EXPECT_EQ(NextNotice(), kPaused);
+    // The batch in progress is written, then nothing until it continues.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    uintmax_t held = size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(size(), held);
+    ::kill(service->Pid(), SIGUSR2);
+    EXPECT_EQ(NextNotice(), kRunning);
+    EXPECT_TRUE(testing::WaitUntil([&] { return size() > held; }));  // the queue's lines
+    first.join();
+    // Stopped while a second flood pours in: the process ends between two
+    // writes.
+    std::thread second(testing::SendFlood, port, 'q', count);
+    EXPECT_TRUE(testing::WaitUntil([&] { return WeekFile().find("127.0.0.1 - q ") != std::string::npos; }));
+    ::kill(service->Pid(), SIGTERM);
+    EXPECT_EQ(NextNotice(), kStopPending);
+    EXPECT_EQ(NextNotice(), "STATUS=Stopped\nERRNO=0\n");
+    EXPECT_EQ(service->Wait(), 0);
+    second.join();
+    auto lines = testing::CheckFloodLines(WeekFile(), {"127.0.0.1 - probe "});
+    EXPECT_GT(lines['p'], 0);
+    EXPECT_GT(lines['q'], 0);
 }
 
 TEST_F(ServiceTest, StopWhilePausedEndsWithWorkerSuspended) {

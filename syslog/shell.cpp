@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/service_control.h"
 #include "platform/text.h"
+#include "syslog/listener.h"
 #include "syslog/receiver_loop.h"
 #include "syslog/receiver_window.h"
 #include "syslog/service.h"
@@ -95,7 +96,7 @@ int RunReceiverWindow(void*) {
         started = RunReceiverMainWindow();
     } else if (shell.showState != SW_HIDE) {
         TerminalView terminal(stdout);
-        started = RunReceiverLoop(&terminal.Feed());
+        started = RunReceiverLoop(&terminal.Feed(), true);
     } else {
         started = RunReceiverLoop(nullptr);
     }
@@ -145,8 +146,12 @@ int SyslogEntry(const std::string& commandLine) {
             char buffer[kSettingBufferSize] = {};
             if (!key.QueryValue(kLogPathValue, buffer, nullptr, sizeof buffer)) WriteDefaultSettings();
         }
-        if (platform::StartServiceDispatcher(ServiceMain))
+        if (platform::StartServiceDispatcher(ServiceMain)) {
+            // The worker ends with the process: between two writes, never
+            // inside one (a write cut off there leaves half a line).
+            Listener().writeGuard.lock();
             return Service().recordedError != 0 ? 1 : 0;
+        }
     }
     ShellState().showState = SW_SHOWNORMAL;
     RunReceiverWindow(nullptr);
