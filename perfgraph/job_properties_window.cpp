@@ -534,7 +534,9 @@ void JobPropertiesWindow::DoReport() {
     job_.rangeStart = CutToCapacity(Text(rangeStart_->text()), kRunDateCapacity);
     job_.rangeEnd = CutToCapacity(Text(rangeEnd_->text()), kRunDateCapacity);
     if (job_.dataFile.empty()) job_.dataFile = kDefaultDataFile;
-    if (job_.dataFile == kDefaultDataFile && !PrepareDataFile(job_, program_, fileSet_, true)) {
+    const std::string reportPath = ReportPath(program_.installDir, job_.reportFile);
+    if (job_.dataFile == kDefaultDataFile && NeedsDataFile(reportPath) &&
+        !PrepareDataFile(job_, program_, fileSet_, true)) {
         wait.Arrow();
         Say(this, kNoData, kReportErrorCaption, MB_OK | MB_ICONINFORMATION);
         return;
@@ -542,7 +544,6 @@ void JobPropertiesWindow::DoReport() {
     // 8, 9. The run; the engine is closed again after an export.
     const std::string query = BuildQuery(job_, orderClause);
     job_.selectionFormula = CombineClauses(job_);
-    const std::string reportPath = program_.installDir + "/" + job_.reportFile;
     bool closed = false;
     if (job_.exportFormat == 0) {
         if (!PreviewReport(job_, program_, job_.interactive, reportPath, query, job_.selectionFormula,
@@ -580,7 +581,7 @@ void JobPropertiesWindow::Apply() {
             job_.mailSubject = CutToCapacity(Text(mailSubject_->text()), kMailTextCapacity);
         }
     }
-    SaveJob(job_, program_, job_.jobName);
+    if (!SaveJob(job_, program_, job_.jobName)) return;  // a name the file cannot hold
     QDialog::accept();
 }
 

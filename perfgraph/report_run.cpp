@@ -18,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "reportengine/engine.h"
+#include "reportengine/saved_report.h"
 
 using namespace reportengine;
 
@@ -88,14 +89,16 @@ std::string FetchText(uint32_t handle, int16_t length) {
 std::string CutAtColon(const std::string& text) { return text.substr(0, text.find(':')); }
 
 // The title step of preview and export: the report's own title, cut at its
-// first ":", becomes the run title. Returns the cut text (empty when the
-// report has no title).
-std::string SetTitle(int16_t job, const JobSettings& settings) {
+// first ":", becomes the run title. A saved report keeps the title of the
+// period it was saved with. Returns the cut text (empty when the report has
+// no title).
+std::string SetTitle(int16_t job, const JobSettings& settings, const std::string& reportPath) {
     uint32_t handle = 0;
     int16_t length = 0;
     if (!JobGetTitle(job, &handle, &length)) return {};
     std::string title = CutAtColon(FetchText(handle, length));
-    JobSetTitle(job, RunTitle(title, settings.rangeStart, settings.rangeEnd).c_str());
+    if (!reportengine::IsSavedReportFile(reportPath))
+        JobSetTitle(job, RunTitle(title, settings.rangeStart, settings.rangeEnd).c_str());
     return title;
 }
 
@@ -106,6 +109,13 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ReportPath(const std::string& installDir, const std::string& reportFile) {
+    if (!reportFile.empty() && reportFile[0] == '/') return reportFile;
+    return installDir + "/" + reportFile;
+}
+
+bool NeedsDataFile(const std::string& reportPath) { return !reportengine::IsSavedReportFile(reportPath); }
 
 std::string RunTitle(const std::string& reportTitle, const std::string& rangeStart,
                      const std::string& rangeEnd) {
@@ -196,7 +206,7 @@ bool PreviewReport(JobSettings& job, const ProgramSettings& program, bool intera
     for (int word : {1, 2, 8, 11, 13, 14}) options.words[word] = 1;
     if (!JobSetWindowOptions(jobHandle, &options)) return fail(4);
     if (!formula.empty() && !JobSetSelectionFormula(jobHandle, formula.c_str())) return fail(5);
-    std::string windowTitle = SetTitle(jobHandle, job);
+    std::string windowTitle = SetTitle(jobHandle, job, reportPath);
     if (windowTitle.empty()) windowTitle = BaseName(reportPath);
     if (!JobShowInWindow(jobHandle, windowTitle.c_str(), kUseDefault, kUseDefault, kUseDefault, kUseDefault,
                          kWindowStyle, nullptr))
@@ -230,7 +240,7 @@ bool ExportReport(JobSettings& job, const ProgramSettings& program, bool interac
     JobSetInteractive(jobHandle, interactive);
     if (!JobSetQuery(jobHandle, query.c_str())) return fail();
     if (!formula.empty() && !JobSetSelectionFormula(jobHandle, formula.c_str())) return fail();
-    SetTitle(jobHandle, job);
+    SetTitle(jobHandle, job, reportPath);
     if (job.jobName.empty()) job.jobName = BaseName(reportPath);
     std::string webDir = ReadWebDir();
     mkdir(ReportsDirectory(webDir).c_str(), 0777);  // an existing folder is fine; errors show later
@@ -259,18 +269,20 @@ bool RunJob(JobSettings& job, const ProgramSettings& program, LogFileSet& fileSe
     if (job.reportFile.empty()) job.reportFile = kDefaultReportFile;
     std::string orderClause = OrderClause(job.sortMode);
     if (job.dataFile.empty()) job.dataFile = kDefaultDataFile;
-    if (!RegisterDataFile(program, job.dataFile, true)) {
+    std::string reportPath = ReportPath(program.installDir, job.reportFile);
+    // A saved report runs from its own rows: no data file to check or merge.
+    bool needsData = NeedsDataFile(reportPath);
+    if (needsData && !RegisterDataFile(program, job.dataFile, true)) {
         Say(program, job.interactive, platform::Format(kMissingDataFile, job.dataFile.c_str()), kWarningCaption,
             MB_ICONEXCLAMATION);
     }
-    if (job.dataFile == kDefaultDataFile && !PrepareDataFile(job, program, fileSet, job.interactive)) {
+    if (needsData && job.dataFile == kDefaultDataFile && !PrepareDataFile(job, program, fileSet, job.interactive)) {
         SetWaitCursor(false);
         Say(program, job.interactive, kNoData, kReportErrorCaption, MB_ICONINFORMATION);
         return false;
     }
     std::string query = BuildQuery(job, orderClause);
     if (job.selectionFormula.empty()) job.selectionFormula = CombineClauses(job);
-    std::string reportPath = program.installDir + "/" + job.reportFile;
     if (job.exportFormat > 0) {
         ExportReport(job, program, job.interactive, reportPath, query, job.selectionFormula);
     } else if (job.interactive) {

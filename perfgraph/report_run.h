@@ -46,7 +46,9 @@ extern int16_t jobHandle;
 
 // Runs the job `name` (loaded first when not empty; job.jobName is left as
 // it is) or the current settings: data file check and merge, query and
-// formula, then preview (interactive mode, exportFormat 0) or export.
+// formula, then preview (interactive mode, exportFormat 0) or export. A
+// saved report (export format 3) skips the data file steps: the engine
+// runs it from the rows saved in it, and its title keeps its period.
 // False when the job name is invalid or there is no data, else true.
 // Leaves the installation directory as the current directory.
 bool RunJob(JobSettings& job, const ProgramSettings& program, LogFileSet& fileSet,
@@ -75,6 +77,15 @@ void ReportEngineError(int16_t job, bool interactive, int step, const ProgramSet
 // Replaces "<installDir>/perfgraph.out" by the text and a line feed;
 // nothing when it cannot be written.
 void WriteOutFile(const ProgramSettings& program, const std::string& text);
+
+// The report file of a run: `reportFile` in the installation directory, or
+// as it is when it is an absolute path (a saved report under Reports).
+std::string ReportPath(const std::string& installDir, const std::string& reportFile);
+
+// False for a saved report, which runs from its own rows; true for a
+// report definition (and for a file that cannot be read: the engine then
+// says why).
+bool NeedsDataFile(const std::string& reportPath);
 
 // The title of a run: "<name>: <start> - <end>" (an empty date shows as
 // "n/a"), or "<name>: All Dates" when both dates are empty; at most 500

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -134,10 +135,6 @@ TEST_F(ReportRunTest, ExportNamedAfterJobOrReport) {
 
 TEST_F(ReportRunTest, ExportFailuresAreEngineErrors) {
     job.interactive = false;
-    job.exportFormat = 3;    // the engine's own report file: not in this version
-    EXPECT_TRUE(RunJob(job, program, fileSet, ""));
-    EXPECT_EQ(Out(), "Report Job Failed. Error: 509:0\n");
-
     job.exportFormat = 30;   // no such format
     EXPECT_TRUE(RunJob(job, program, fileSet, ""));
     EXPECT_EQ(Out(), "Report Job Failed. Error: 509:0\n");
@@ -149,13 +146,73 @@ TEST_F(ReportRunTest, ExportFailuresAreEngineErrors) {
     EXPECT_TRUE(RunJob(job, program, fileSet, ""));
     EXPECT_EQ(Out(), "Report Job Failed. Error: 510:0\n");
 
+    // A file where the Reports folder should be: the engine's text in a box,
+    // nothing written.
     platform::MessageBoxRecorder boxes;
+    SetWebDir(setup.webDir);
+    fs::remove_all(setup.webDir + "/Reports");
+    fs::create_directories(setup.webDir);
+    testsupport::WriteFile(setup.webDir + "/Reports", "a file where a folder should be");
     job.interactive = true;
     job.exportFormat = 3;
     EXPECT_TRUE(RunJob(job, program, fileSet, ""));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].caption, "Report Job Failed. Error: 509:0");
-    EXPECT_EQ(boxes.boxes[0].text, "The export format u2fcr.dll type 0 is not available.");
+    EXPECT_EQ(boxes.boxes[0].caption, "Report Job Failed. Error: 510:0");
+    EXPECT_EQ(boxes.boxes[0].text.rfind("cannot create directory " + setup.webDir + "/Reports: ", 0), 0u)
+        << boxes.boxes[0].text;
+    EXPECT_EQ(ReadFile(setup.webDir + "/Reports"), "a file where a folder should be");
+    fs::remove(setup.webDir + "/Reports");   // the tests of this process share the folder
+}
+
+TEST_F(ReportRunTest, SavedReportRunsWithoutData) {
+    // Saved from the data, then run again with no weekly file left: the
+    // same report, and the run's dates do not apply to saved rows.
+    job.interactive = false;
+    job.reportFile = "qvnstatdaily.rpt";
+    job.exportFormat = 3;
+    ASSERT_TRUE(RunJob(job, program, fileSet, ""));
+    const std::string saved = setup.webDir + "/Reports/qvnstatdaily.rpt";
+    ASSERT_NE(ReadFile(saved).find("\nQVNROWS 1\n"), std::string::npos) << Out();
+    job.exportFormat = 10;
+    ASSERT_TRUE(RunJob(job, program, fileSet, ""));
+    const std::string text = ReadFile(setup.webDir + "/Reports/qvnstatdaily.txt");
+    EXPECT_NE(text.find("Daily Performance Report: 20011104 - 20011110\n"), std::string::npos) << text;
+
+    for (const auto& entry : fs::directory_iterator(setup.logDir)) fs::remove(entry.path());
+    fs::remove(program.dataDir + "/qvnstatdata.tab");
+    job.rangeStart = job.rangeEnd = "19900101";
+    job.reportFile = saved;    // an absolute path is used as it is
+    job.jobName = "again";
+    ASSERT_TRUE(RunJob(job, program, fileSet, "")) << Out();
+    EXPECT_EQ(ReadFile(setup.webDir + "/Reports/again.txt"), text);
+    EXPECT_FALSE(fs::exists(program.installDir + "/perfgraph.out")) << Out();
+
+    // Shown in the preview from its rows.
+    job.interactive = true;
+    job.exportFormat = 0;
+    ASSERT_TRUE(RunJob(job, program, fileSet, ""));
+    EXPECT_EQ(reportengine::JobStatus(jobHandle, nullptr), reportengine::kJobCompleted);
+    EXPECT_NE(reportengine::JobWindowForTesting(jobHandle), nullptr);
+
+    // A damaged saved file is the engine's error, in a box or in perfgraph.out.
+    platform::MessageBoxRecorder boxes;
+    std::string whole = ReadFile(saved);
+    testsupport::WriteFile(saved, whole + "Row\tlate\n");
+    ASSERT_TRUE(RunJob(job, program, fileSet, ""));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Report Job Failed. Error: 504:1");
+    size_t lateLine = std::count(whole.begin(), whole.end(), '\n') + 1;
+    EXPECT_EQ(boxes.boxes[0].text, saved + ": saved rows line " + std::to_string(lateLine) + ": text after the End line");
+    job.interactive = false;
+    job.exportFormat = 8;
+    ASSERT_TRUE(RunJob(job, program, fileSet, ""));
+    EXPECT_EQ(Out(), "Report Job Failed. Error: 504:0\n");
+}
+
+TEST(ReportPathTest, RelativeToTheInstallationUnlessAbsolute) {
+    EXPECT_EQ(ReportPath("/opt/qvn", "qvnstatdaily.rpt"), "/opt/qvn/qvnstatdaily.rpt");
+    EXPECT_EQ(ReportPath("/opt/qvn", "../web/Reports/x.rpt"), "/opt/qvn/../web/Reports/x.rpt");
+    EXPECT_EQ(ReportPath("/opt/qvn", "/web/Reports/x.rpt"), "/web/Reports/x.rpt");
 }
 
 TEST_F(ReportRunTest, NoWebDirExportsUnderTheDataDirectory) {

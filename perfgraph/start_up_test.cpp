@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "perfgraph/run_test_setup.h"
 #include "testsupport/test_environment.h"
@@ -139,6 +140,44 @@ TEST_F(StartUpTest, NamedJobsRunInBatchMode) {
               "switch2,2001/11/05,1.5,2,1,0.00,1\r\n");
     // (A job name that is not in the file, or a job without "-x", goes on
     // to the job list window; RunJob's own tests cover its message.)
+}
+
+TEST_F(StartUpTest, SavedReportOpensAgainWithoutTheLog) {
+    // Device names with quotes, commas, a backslash and letters beyond ASCII
+    // (UTF-8 and a stray byte) go into the saved report and come out again.
+    for (const auto& entry : fs::directory_iterator(setup.logDir)) fs::remove(entry.path());
+    testsupport::WriteFile(setup.logDir + "ST-2001-11-04.tab",
+                           "20011104\t0900\tMain.qvm\trou\"ter\", 1\t2.5\t4\t1\t0\n"
+                           "20011105\t0905\tMain.qvm\trou\"ter\", 1\t3.25\t6\t2\t25\n"
+                           "20011105\t0900\tMain.qvm\tsw\xc3\xbctch\\2\t1.5\t2\t1\t0\n"
+                           "20011106\t0900\tBranch.qvm\t\xff odd; 'x'\t0.1\t0.2\t0.1\t100\n");
+    const std::string reports = setup.webDir + "/Reports/";
+    const std::vector<std::string> period = {"-rqvnstatdaily.rpt", "-s20011104", "-e20011110"};
+    std::map<std::string, std::string> fromLog;
+    for (const char* format : {"-x3", "-x8", "-x10", "-x15"}) {
+        std::vector<std::string> args = period;
+        args.push_back(format);
+        auto result = PerfGraph(args);
+        ASSERT_EQ(result.exitCode, 0) << format << result.err;
+    }
+    for (const char* suffix : {".rpt", ".csv", ".txt", ".xls"}) fromLog[suffix] = ReadFile(reports + "qvnstatdaily" + suffix);
+    ASSERT_NE(fromLog[".csv"].find("\"rou\"\"ter\"\", 1\""), std::string::npos) << fromLog[".csv"];
+
+    // No log and no merged data file left; last week's dates on the command
+    // line. The saved report still exports the report it was saved from.
+    for (const auto& entry : fs::directory_iterator(setup.logDir)) fs::remove(entry.path());
+    fs::remove(setup.dataDir + "/qvnstatdata.tab");
+    const std::string saved = setup.installDir + "/saved.rpt";
+    fs::rename(reports + "qvnstatdaily.rpt", saved);
+    for (const char* format : {"-x3", "-x8", "-x10", "-x15"}) {
+        auto result = PerfGraph({"-rsaved.rpt", "-Dlastw", format});
+        ASSERT_EQ(result.exitCode, 0) << format << result.err;
+    }
+    EXPECT_EQ(ReadFile(reports + "saved.rpt"), fromLog[".rpt"]);
+    EXPECT_EQ(ReadFile(reports + "saved.csv"), fromLog[".csv"]);
+    EXPECT_EQ(ReadFile(reports + "saved.txt"), fromLog[".txt"]);
+    EXPECT_EQ(ReadFile(reports + "saved.xls"), fromLog[".xls"]);
+    EXPECT_FALSE(fs::exists(setup.installDir + "/perfgraph.out")) << Out();
 }
 
 }  // namespace
