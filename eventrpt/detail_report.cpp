@@ -27,15 +27,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "  %ld %04ld %s": the start of every event line.
-void AppendStart(std::string& out, const RecordFields& r) {
-    out.append("  ");
-    AppendNumber(out, r.date);
-    out.push_back(' ');
-    AppendTime4(out, r.time);
-    out.push_back(' ');
-}
-
 // What a record without a device does to the groups: nothing, something
 // only to groups with an open outage, or something to every group.
 enum class SharedEffect { kNone, kOpenGroups, kAllGroups };
@@ -83,9 +74,30 @@ const DetailReportPass::Group* DetailReportPass::FindGroup(const std::string& de
     return found == groupIndex.end() ? nullptr : &groups[found->second];
 }
 
+void DetailReportPass::AppendStart(std::string& out, const RecordFields& r) {
+    // The date's text is made again only when the date changes.
+    if (!dateTextValid || r.date != dateOfText) {
+        dateText.assign("  ");
+        AppendNumber(dateText, r.date);
+        dateText.push_back(' ');
+        dateOfText = r.date;
+        dateTextValid = true;
+    }
+    out.append(dateText);
+    if (r.time >= 0 && r.time <= 9999) {
+        const char digits[5] = {static_cast<char>('0' + r.time / 1000),
+                                static_cast<char>('0' + r.time / 100 % 10),
+                                static_cast<char>('0' + r.time / 10 % 10),
+                                static_cast<char>('0' + r.time % 10), ' '};
+        out.append(digits, sizeof digits);
+        return;
+    }
+    AppendTime4(out, r.time);
+    out.push_back(' ');
+}
+
 void DetailReportPass::Apply(Group& group, const RecordFields& r) {
-    std::string& out = streams.Text(group.stream);
-    size_t before = out.size();
+    std::string& out = streams.Begin(group.stream);
     if (r.hasMoreText) {
         if (r.name == "SVCUP" || r.name == "SVCDOWN") {
             AppendStart(out, r);
@@ -115,7 +127,7 @@ void DetailReportPass::Apply(Group& group, const RecordFields& r) {
             out.append(message);
             out.push_back('\n');
         }
-        streams.Written(out.size() - before);
+        streams.End();
         return;
     }
 
@@ -157,7 +169,7 @@ void DetailReportPass::Apply(Group& group, const RecordFields& r) {
         out.push_back(' ');
         AppendRight(out, polls, 4);
         out.append("             ");
-        out.append(DurationText(minutes));
+        AppendDuration(out, minutes);
         out.push_back('\n');
     } else if (r.name == "UP") {
         // "%s %-21s%4ld \n" with the name and " "
@@ -168,7 +180,7 @@ void DetailReportPass::Apply(Group& group, const RecordFields& r) {
         AppendRight(out, MissedPolls(r.fifth).value_or(0), 4);
         out.append(" \n");
     }
-    streams.Written(out.size() - before);
+    streams.End();
 }
 
 void DetailReportPass::Record(std::string_view text) {
@@ -178,12 +190,11 @@ void DetailReportPass::Record(std::string_view text) {
     std::string_view afterOwner = text.substr(tab + 1);
     for (int i = 0; i < 4; ++i) {
         if (!EqualsNoCase(owner, kSections[i].word)) continue;
-        std::string& out = streams.Text(sections[i]);
-        size_t before = out.size();
+        std::string& out = streams.Begin(sections[i]);
         out.append("  ");
         out.append(afterOwner);
         out.append(" \n");
-        streams.Written(out.size() - before);
+        streams.End();
     }
     if (scoreMode) scores.Add(owner, afterOwner);
 

@@ -56,6 +56,8 @@ private:
     };
     // The event lines one record adds to a group.
     void Apply(Group& group, const RecordFields& record);
+    // Appends "  %ld %04ld ", the start of every event line.
+    void AppendStart(std::string& out, const RecordFields& record);
     Group& GroupOf(std::string_view device);
     // The group of a device name of the list; null when none of its
     // records came.
@@ -70,6 +72,9 @@ private:
     std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> groupIndex;
     uint32_t sections[4];  // EXTERN, CNG, ACK, ACCESS lines
     std::string folded;    // scratch
+    std::string dateText;  // "  yyyymmdd " of dateOfText
+    int32_t dateOfText = 0;
+    bool dateTextValid = false;
     RecentNames<uint32_t> recentGroups;  // exact name -> group
 };
 

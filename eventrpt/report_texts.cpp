@@ -1,6 +1,7 @@
 // Date and duration texts of the event reports.
 #include "eventrpt/report_texts.h"
 
+#include "eventrpt/line_format.h"
 #include "platform/text.h"
 
 namespace {
@@ -33,4 +34,31 @@ std::string DurationText(int32_t minutes) {
         return platform::Format("    %02d:%02d", static_cast<int>(hours), static_cast<int>(rest));
     return platform::Format("%3d:%02d:%02d", static_cast<int>(hours / 24),
                             static_cast<int>(hours % 24), static_cast<int>(rest));
+}
+
+namespace {
+// "%02d"
+void AppendTwoDigits(std::string& text, int32_t value) {
+    if (value >= 0 && value < 10) text.push_back('0');
+    AppendNumber(text, value);
+}
+}  // namespace
+
+void AppendDuration(std::string& text, int32_t minutes) {
+    int32_t hours = minutes / 60;
+    if (minutes <= 59) {
+        text.append("       ");
+        AppendTwoDigits(text, minutes);
+        return;
+    }
+    if (hours <= 23) {
+        text.append("    ");
+    } else {
+        AppendRight(text, hours / 24, 3);
+        text.push_back(':');
+        hours %= 24;
+    }
+    AppendTwoDigits(text, hours);
+    text.push_back(':');
+    AppendTwoDigits(text, minutes % 60);
 }

@@ -15,3 +15,6 @@ std::string DateText(int32_t date);
 // "  1:00:00" (days:hours:minutes). Negative minutes print in the first form
 // with their sign.
 std::string DurationText(int32_t minutes);
+// DurationText(minutes) appended to `text`, without a format to parse (the
+// detail report writes one for every outage).
+void AppendDuration(std::string& text, int32_t minutes);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+#include <vector>
+
 TEST(DateTextTest, WritesMonthNameAndPaddedDay) {
     struct Row {
         int32_t date;
@@ -36,5 +40,23 @@ TEST(DurationTextTest, NineCharacterColumn) {
         {-5, "       -5"},
         {-90, "       -90"},
     };
-    for (const Row& row : rows) EXPECT_EQ(DurationText(row.minutes), row.text) << row.minutes;
+    for (const Row& row : rows) {
+        EXPECT_EQ(DurationText(row.minutes), row.text) << row.minutes;
+        std::string appended = "x";
+        AppendDuration(appended, row.minutes);
+        EXPECT_EQ(appended, std::string("x") + row.text) << row.minutes;
+    }
+}
+
+TEST(DurationTextTest, AppendedTextMatchesTheFormattedOne) {
+    // Around every boundary of the three forms and at the ends of the range.
+    std::vector<int32_t> minutes = {INT32_MIN, INT32_MIN + 1, -1000000, INT32_MAX, INT32_MAX - 59};
+    for (int32_t m = -700; m <= 3000; ++m) minutes.push_back(m);
+    for (int32_t days : {9, 10, 99, 100, 999, 1000, 1000000})
+        for (int32_t m = days * 1440 - 61; m <= days * 1440 + 61; ++m) minutes.push_back(m);
+    for (int32_t m : minutes) {
+        std::string appended;
+        AppendDuration(appended, m);
+        ASSERT_EQ(appended, DurationText(m)) << m;
+    }
 }
