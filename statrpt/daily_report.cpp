@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "statrpt/fixed_format.h"
 #include "statrpt/stat_tally.h"
 
 namespace {
@@ -51,12 +52,52 @@ DailyDeviceReport::DayValues DailyDeviceReport::Values() const {
     return v;
 }
 
-std::string DailyDeviceReport::DayLine(int32_t date) {
+void DailyDeviceReport::DayLine(int32_t date, std::string& line) {
     DayValues v = Values();
     totalDeviation += v.stdDeviation;
-    return platform::Format(" %s  %11.0f %11.0f %14.2f %10.0f %8.2f %8.0d\n",
-                            FormatDateText(date, DateStyle::numeric).c_str(), v.avgRtt, v.avgMaxRtt,
-                            v.stdDeviation, v.avgMinRtt, v.missed, n);
+    // " %s  %11.0f %11.0f %14.2f %10.0f %8.2f %8.0d\n", without the general
+    // formatter when every number allows.
+    auto general = [&] {
+        line = platform::Format(" %s  %11.0f %11.0f %14.2f %10.0f %8.2f %8.0d\n",
+                                FormatDateText(date, DateStyle::numeric).c_str(), v.avgRtt, v.avgMaxRtt,
+                                v.stdDeviation, v.avgMinRtt, v.missed, n);
+    };
+    char text[128];
+    size_t at = 0;
+    text[at++] = ' ';
+    if (date >= 10000000 && date <= 99999999) {
+        const int32_t parts[3] = {date / 10000, date / 100 % 100, date % 100};
+        at += WriteWholePadded(text + at, parts[0], 4);
+        text[at++] = '/';
+        text[at++] = static_cast<char>('0' + parts[1] / 10);
+        text[at++] = static_cast<char>('0' + parts[1] % 10);
+        text[at++] = '/';
+        text[at++] = static_cast<char>('0' + parts[2] / 10);
+        text[at++] = static_cast<char>('0' + parts[2] % 10);
+    } else {
+        general();
+        return;
+    }
+    struct Column {
+        double value;
+        int width;
+        int precision;
+    } columns[] = {{v.avgRtt, 11, 0}, {v.avgMaxRtt, 11, 0}, {v.stdDeviation, 14, 2}, {v.avgMinRtt, 10, 0},
+                   {v.missed, 8, 2}};
+    text[at++] = ' ';
+    for (const Column& column : columns) {
+        text[at++] = ' ';
+        const size_t written = WriteFixed(text + at, column.value, column.width, column.precision);
+        if (written == 0) {
+            general();
+            return;
+        }
+        at += written;
+    }
+    text[at++] = ' ';
+    at += WriteWholePadded(text + at, n, 8);
+    text[at++] = '\n';
+    line.assign(text, at);
 }
 
 // Counts the current day into the device's totals (its deviation was
@@ -70,28 +111,23 @@ void DailyDeviceReport::CloseDay() {
     totalMissed += v.missed;
 }
 
+void DailyDeviceReport::EndDay(std::string& line) {
+    DayLine(previousDate, line);
+    CloseDay();
+    n = 0;
+    sumAvg = sumMax = sumMin = sumMissed = sumSquares = 0;
+}
+
 std::string DailyDeviceReport::Add(const StatRecord& record) {
     std::string printed;
-    if (record.date > previousDate) {
-        printed = DayLine(previousDate);
-        CloseDay();
-        n = 0;
-        sumAvg = sumMax = sumMin = sumMissed = sumSquares = 0;
-    }
-    sumAvg += record.avgRtt;
-    sumMax += record.maxRtt;
-    sumMin += record.minRtt;
-    sumMissed += record.missed;
-    const double spread = record.maxRtt - record.avgRtt;
-    sumSquares += spread * spread;
-    previousDate = record.date;
-    ++n;
+    const StatNumbers numbers{record.avgRtt, record.maxRtt, record.minRtt, record.missed};
+    Add(record.date, numbers, printed);
     return printed;
 }
 
 std::string DailyDeviceReport::Finish() {
     std::string printed;
-    if (n > 0) printed = DayLine(previousDate);
+    if (n > 0) DayLine(previousDate, printed);
     if (dayCount > 0) {
         CloseDay();
         printed += platform::Format(" %3d Day Avg %11.0f %11.0f %14.2f %10.0f %8.2f %8.0d\n", dayCount,

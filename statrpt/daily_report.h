@@ -30,6 +30,21 @@ public:
     // Takes one record of the device; returns the line of a day that ended
     // with it, if any.
     std::string Add(const StatRecord& record);
+    // The same for the numbers of a record of `date`: true when a day
+    // ended with it, its line then in `dayLine`.
+    bool Add(int32_t date, const StatNumbers& numbers, std::string& dayLine) {
+        const bool dayEnded = date > previousDate;
+        if (dayEnded) EndDay(dayLine);
+        sumAvg += numbers.avgRtt;
+        sumMax += numbers.maxRtt;
+        sumMin += numbers.minRtt;
+        sumMissed += numbers.missed;
+        const double spread = numbers.maxRtt - numbers.avgRtt;
+        sumSquares += spread * spread;
+        previousDate = date;
+        ++n;
+        return dayEnded;
+    }
     // After the last record: the last day's line and, when the device has
     // more than one day, the "Day Avg" line.
     std::string Finish();
@@ -39,8 +54,10 @@ private:
         double avgRtt, avgMaxRtt, stdDeviation, avgMinRtt, missed;
     };
     DayValues Values() const;
-    std::string DayLine(int32_t date);
+    void DayLine(int32_t date, std::string& line);
     void CloseDay();
+    // The open day's line to `line`, and the day counted and closed.
+    void EndDay(std::string& line);
 
     // The current day.
     int n = 0;

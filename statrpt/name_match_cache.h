@@ -2,52 +2,124 @@
 // device name of a log, found once and remembered, with a number the caller
 // may attach to a name. A log names a few thousand maps and devices over
 // millions of lines, so the matcher runs once per name instead of once per
-// line.
+// line. NameTable is its store, which the line filter also uses on its own
+// for the answers per map and device pair.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
+
+// An entry per remembered name: whether it is selected, and the caller's
+// number for it.
+struct NameEntry {
+    bool matches;
+    int32_t number;
+};
+
+// Names (byte strings) and their entries, at most `capacity` of them; when
+// more come, all are forgotten and remembering starts again, so memory
+// stays bounded however many distinct names a damaged log holds.
+class NameTable {
+public:
+    explicit NameTable(size_t capacity);
+
+    // The entry of `name` (`size` bytes, size > 0), or nullptr when it is
+    // not remembered. Valid until the next Add.
+    NameEntry* Find(const char* name, size_t size) {
+        const Key key = KeyOf(name, size);
+        for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (slot.nameSize == 0) return nullptr;
+            if (slot.first == key.first && slot.last == key.last && slot.nameSize == size &&
+                (size <= 16 || std::memcmp(names.data() + slot.nameAt, name, size) == 0)) {
+                return &slot.entry;
+            }
+        }
+    }
+    // Remembers `name` (not remembered, size > 0) with `entry`; forgets all
+    // first when full. The reference is valid until the next Add.
+    NameEntry& Add(const char* name, size_t size, NameEntry entry);
+
+private:
+    struct Key {
+        uint64_t first;  // the name's first and last bytes (see KeyOf)
+        uint64_t last;
+        uint64_t hash;
+    };
+    // The first and last eight bytes of a name (overlapping when shorter
+    // than sixteen; four and four below eight, three bytes below four).
+    // For names of at most sixteen bytes they hold every byte, so together
+    // with the size they tell such names apart without comparing the
+    // names themselves.
+    static Key KeyOf(const char* name, size_t size) {
+        Key key{0, 0, 0};
+        if (size >= 8) {
+            std::memcpy(&key.first, name, 8);
+            std::memcpy(&key.last, name + size - 8, 8);
+        } else if (size >= 4) {
+            uint32_t first, last;
+            std::memcpy(&first, name, 4);
+            std::memcpy(&last, name + size - 4, 4);
+            key.first = first;
+            key.last = last;
+        } else {
+            key.first = static_cast<unsigned char>(name[0]) | static_cast<unsigned char>(name[size / 2]) << 8 |
+                        static_cast<uint64_t>(static_cast<unsigned char>(name[size - 1])) << 16;
+        }
+        key.hash = Hash(name, size, key.first, key.last);
+        return key;
+    }
+    static uint64_t Hash(const char* name, size_t size, uint64_t first, uint64_t last) {
+        uint64_t hash = (first * 0x9E3779B97F4A7C15ull) ^ (last + size) * 0xC2B2AE3D27D4EB4Full;
+        for (size_t i = 8; i + 8 < size; i += 8) {  // the middle of a long name
+            uint64_t word;
+            std::memcpy(&word, name + i, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+        hash ^= hash >> 31;
+        hash *= 0xC4CEB9FE1A85EC53ull;
+        return hash ^ (hash >> 29);
+    }
+
+    struct Slot {
+        uint64_t first;
+        uint64_t last;
+        uint32_t nameAt;    // offset of a name of over 16 bytes in `names`
+        uint32_t nameSize;  // 0: a free slot (an empty name is never stored)
+        NameEntry entry;
+    };
+    void Forget();
+    void Grow();
+
+    size_t capacity;
+    std::vector<Slot> slots;  // open addressing, a power of two in size
+    size_t mask;
+    std::string names;        // the remembered names of over 16 bytes, one after the other
+    size_t used = 0;
+};
 
 class NameMatchCache {
 public:
     // `pattern` is searched anywhere in the names, letters without regard
-    // to case. At most `capacity` names are remembered; when more come, all
-    // are forgotten and remembering starts again, so memory stays bounded
-    // however many distinct names a damaged log holds.
+    // to case. At most `capacity` names are remembered (see NameTable).
     explicit NameMatchCache(std::string pattern, size_t capacity = kDefaultCapacity);
 
-    // An entry per remembered name: whether the pattern matches it, and the
-    // caller's number for it (kNoNumber until set).
-    struct Entry {
-        bool matches;
-        int32_t number;
-    };
+    using Entry = NameEntry;
 
     // The entry of `name` (`size` bytes, no NUL among them), found with
-    // the pattern matcher when the name is not remembered. The reference
-    // stays valid until the next call.
+    // the pattern matcher when the name is not remembered; its number is
+    // kNoNumber until the caller sets it. The reference stays valid until
+    // the next call.
     Entry& Find(const char* name, size_t size);
 
     static constexpr int32_t kNoNumber = -1;
     static constexpr size_t kDefaultCapacity = 1 << 16;
 
 private:
-    struct Slot {
-        uint64_t first;     // the name's first and last bytes (see WordsOf)
-        uint64_t last;
-        uint32_t nameAt;    // offset of a name of over 16 bytes in `names`
-        uint32_t nameSize;  // 0: a free slot (an empty name is never stored)
-        Entry entry;
-    };
-    void Forget();
-    void Grow();
-
     std::string pattern;
-    size_t capacity;
-    std::vector<Slot> slots;  // open addressing, a power of two in size
-    std::string names;        // the remembered names of over 16 bytes, one after the other
-    size_t used = 0;
+    NameTable table;
     Entry emptyName{false, kNoNumber};
 };

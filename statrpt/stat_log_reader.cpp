@@ -64,18 +64,29 @@ int FindTabs(const char* line, const char*& end, const char* tabs[4]) {
     return found;
 }
 
-// The first carriage return or NUL byte of [from, end), or `end`.
-const char* TextEnd(const char* from, const char* end) {
+// The first carriage return or NUL byte of [from, end), or `end`; the
+// bytes from `line` to `from` are readable too.
+const char* TextEnd(const char* line, const char* from, const char* end) {
     const char* p = from;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i nul = _mm_setzero_si128();
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned bits = static_cast<unsigned>(
+    auto endBits = [&](const char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, nul))));
+    };
+    for (; end - p >= 16; p += 16) {
+        const unsigned bits = endBits(p);
         if (bits != 0) return p + __builtin_ctz(bits);
     }
+    if (p < end && end - line >= 16) {
+        // The last sixteen bytes of the line, less those before p.
+        const unsigned bits = endBits(end - 16) >> (16 - (end - p));
+        return bits != 0 ? p + __builtin_ctz(bits) : end;
+    }
+#else
+    (void)line;
 #endif
     for (; p < end; ++p) {
         if (*p == '\r' || *p == '\0') return p;
@@ -124,7 +135,40 @@ StatLineFilter::StatLineFilter(StatRun& run, StatTally& tally, size_t namesRemem
     : run(run),
       tally(tally),
       maps(run.mapPattern, namesRemembered),
-      devices(run.devicePattern.empty() ? (run.devicePattern = ".") : run.devicePattern, namesRemembered) {}
+      devices(run.devicePattern.empty() ? (run.devicePattern = ".") : run.devicePattern, namesRemembered),
+      pairs(namesRemembered) {}
+
+NameEntry* StatLineFilter::AddPair(const char* pair, size_t pairSize, const char* tab3, const char* tab4) {
+    const char* mapName = pair;
+    NameEntry answer{false, NameMatchCache::kNoNumber};
+    const char* device = tab3 + 1;
+    const size_t deviceSize = std::min<size_t>(static_cast<size_t>(tab4 - device), kNameLimit);
+    if (maps.Find(mapName, std::min<size_t>(static_cast<size_t>(tab3 - mapName), kNameLimit)).matches) {
+        NameMatchCache::Entry& entry = devices.Find(device, deviceSize);
+        if (entry.matches && entry.number == NameMatchCache::kNoNumber) {
+            // Not remembered: listed before, or new.
+            std::string name(device, deviceSize);
+            auto found = listed.find(name);
+            if (found != listed.end()) {
+                entry.number = static_cast<int32_t>(found->second);
+            } else {
+                if (run.deviceList.size() >= kDeviceListFull) {
+                    AppendFailure(run, kOverflowText);
+                    return nullptr;
+                }
+                run.deviceList += name;
+                run.deviceList += '\t';
+                const uint32_t number = static_cast<uint32_t>(listed.size());
+                listed.emplace(name, number);
+                tally.AddDevice(name);
+                run.deviceNames.push_back(std::move(name));
+                entry.number = static_cast<int32_t>(number);
+            }
+        }
+        answer = entry;
+    }
+    return &pairs.Add(pair, pairSize, answer);
+}
 
 int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& line, bool& kept) {
     kept = false;
@@ -140,7 +184,21 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
 
     const char* tab1 = tabs[0];
     if (!tab1) return 0;
-    const int32_t date = ReadDate(piece, static_cast<size_t>(tab1 - piece));
+    // The lines of one poll share their DATE: its bytes compared with the
+    // last line's spare reading it again.
+    int32_t date;
+    if (tab1 - piece == 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, piece, 8);
+        if (!lastDateSet || bytes != lastDateBytes) {
+            lastDate = ReadDate(piece, 8);
+            lastDateBytes = bytes;
+            lastDateSet = true;
+        }
+        date = lastDate;
+    } else {
+        date = ReadDate(piece, static_cast<size_t>(tab1 - piece));
+    }
 
     if (run.startCheckPending) {
         if (date < run.startDate) return 0;
@@ -154,55 +212,47 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     if (date > run.endDate) return 0;
     run.lastDate = date;
 
-    // TIME: the first four characters of the second field, which runs to
-    // the next tab or the end of the line.
-    const char* timeField = tab1 + 1;
+    // A map name needs a tab after it and a device name too; an empty
+    // name never matches. The map and the device are looked up together.
     const char* tab2 = tabs[1];
-    const size_t timeSize = static_cast<size_t>((tab2 ? tab2 : end) - timeField);
-    // A map name needs a tab after it; an empty name never matches.
-    if (!tab2) return 0;
-    const char* mapName = tab2 + 1;
     const char* tab3 = tabs[2];
-    if (!tab3) return 0;
-    if (!maps.Find(mapName, std::min<size_t>(static_cast<size_t>(tab3 - mapName), kNameLimit)).matches) return 0;
-
-    const char* device = tab3 + 1;
     const char* tab4 = tabs[3];
     if (!tab4) return 0;
-    const size_t deviceSize = std::min<size_t>(static_cast<size_t>(tab4 - device), kNameLimit);
-    NameMatchCache::Entry& entry = devices.Find(device, deviceSize);
-    if (!entry.matches) return 0;
-
-    if (entry.number == NameMatchCache::kNoNumber) {
-        // Not remembered: listed before, or new.
-        std::string name(device, deviceSize);
-        auto found = listed.find(name);
-        if (found != listed.end()) {
-            entry.number = static_cast<int32_t>(found->second);
-        } else {
-            if (run.deviceList.size() >= kDeviceListFull) {
-                AppendFailure(run, kOverflowText);
-                return 1;
-            }
-            run.deviceList += name;
-            run.deviceList += '\t';
-            const uint32_t number = static_cast<uint32_t>(listed.size());
-            listed.emplace(name, number);
-            tally.AddDevice(name);
-            run.deviceNames.push_back(std::move(name));
-            entry.number = static_cast<int32_t>(number);
-        }
+    const char* pair = tab2 + 1;
+    const size_t pairSize = static_cast<size_t>(tab4 - pair);
+    NameEntry* entry = pairs.Find(pair, pairSize);
+    if (!entry) {
+        entry = AddPair(pair, pairSize, tab3, tab4);
+        if (!entry) return 1;
     }
+    if (!entry->matches) return 0;
 
-    line.device = static_cast<uint32_t>(entry.number);
+    const char* device = tab3 + 1;
+    line.device = static_cast<uint32_t>(entry->number);
     line.name = device;
-    line.nameSize = deviceSize;
+    line.nameSize = std::min<size_t>(static_cast<size_t>(tab4 - device), kNameLimit);
     line.date = date;
-    line.time = ReadTime(timeField, timeSize);
+    // TIME: the first four characters of the second field, which runs to
+    // the next tab; shared by the lines of one poll as well.
+    const char* timeField = tab1 + 1;
+    const size_t timeSize = static_cast<size_t>(tab2 - timeField);
+    if (timeSize >= 4) {
+        uint32_t bytes;
+        std::memcpy(&bytes, timeField, 4);
+        if (!lastTimeSet || bytes != lastTimeBytes) {
+            lastTime = ReadTime(timeField, timeSize);
+            lastTimeBytes = bytes;
+            lastTimeSet = true;
+        }
+        line.time = lastTime;
+    } else {
+        line.time = ReadTime(timeField, timeSize);
+    }
     // The rest of the line runs to the end of the line or a carriage
     // return or NUL after the fourth tab.
     line.rest = tab4 + 1;
-    end = TextEnd(line.rest, end);
+    line.restAt = static_cast<size_t>(line.rest - piece);
+    end = TextEnd(piece, line.rest, end);
     line.restSize = static_cast<size_t>(end - line.rest);
     kept = true;
     return 0;

@@ -37,11 +37,28 @@ public:
     int FilterStatLine(const char* piece, size_t size, KeptLine& line, bool& kept);
 
 private:
+    // The answer for a line's "MAP\tDEVICE" bytes that no pair remembers:
+    // the patterns asked through their caches, and a selected device
+    // listed. Null when the device list is full.
+    NameEntry* AddPair(const char* pair, size_t pairSize, const char* tab3, const char* tab4);
+
     StatRun& run;
     StatTally& tally;
     NameMatchCache maps;
     NameMatchCache devices;  // number: the device's number once listed
+    // Per map and device pair (the bytes from the map name to the tab after
+    // the device name): selected or not, and the device's number. One look
+    // up per line instead of one per name.
+    NameTable pairs;
     std::unordered_map<std::string, uint32_t> listed;  // device numbers by exact name
+    // The DATE and TIME fields of the last line that read them, and their
+    // numbers: the lines of one poll share them.
+    uint64_t lastDateBytes = 0;
+    int32_t lastDate = 0;
+    bool lastDateSet = false;
+    uint32_t lastTimeBytes = 0;
+    int32_t lastTime = 0;
+    bool lastTimeSet = false;
 };
 
 // Reads the log at `path` once. Creates the temporary record file

@@ -67,6 +67,14 @@ struct StatRecord {
     int32_t missed = 0;
 };
 
+// The four numbers of a record, as the reports add them up.
+struct StatNumbers {
+    double avgRtt = 0;
+    int32_t maxRtt = 0;
+    int32_t minRtt = 0;
+    int32_t missed = 0;
+};
+
 // Splits a record line (already cut at its line end) into `record`. False
 // for a line without a tab, which is no record.
 bool ParseStatRecord(const std::string& line, StatRecord& record);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/text.h"
 #include "statrpt/short_copy.h"
 
@@ -123,6 +127,118 @@ bool ReadPlainWhole(const char*& at, const char* end, int32_t& value) {
     return true;
 }
 
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define QVN_WORD_NUMBERS 1
+
+constexpr uint64_t kKeep[9] = {0,
+                               0xFF00000000000000ull,
+                               0xFFFF000000000000ull,
+                               0xFFFFFF0000000000ull,
+                               0xFFFFFFFF00000000ull,
+                               0xFFFFFFFFFF000000ull,
+                               0xFFFFFFFFFFFF0000ull,
+                               0xFFFFFFFFFFFFFF00ull,
+                               0xFFFFFFFFFFFFFFFFull};
+
+// The number of the last `length` (0 to 8) bytes of `word`, eight bytes
+// of text; `bad` gets a bit set unless those bytes are all digits. All
+// eight at once: the bytes before the number read as leading zeros, pairs
+// of digits are joined, then pairs of pairs. A byte below '0' borrows
+// from the next, but shows itself with its top bit; a byte above '9'
+// shows itself when 0x76 is added.
+uint64_t WordDigits(uint64_t word, unsigned length, uint64_t& bad) {
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    const uint64_t keep = kKeep[length];
+    word = ((word & keep) | (kZeros & ~keep)) - kZeros;
+    bad |= ((word + 0x7676767676767676ull) | word) & 0x8080808080808080ull;
+    word = word * 10 + (word >> 8);
+    constexpr uint64_t kPairs = 0x000000FF000000FFull;
+    return (((word & kPairs) * (100 + (1000000ull << 32))) + (((word >> 16) & kPairs) * (1 + (10000ull << 32)))) >> 32;
+}
+
+// The same for the `length` digits that end at `end`; the eight bytes
+// before `end` are readable.
+uint64_t EightDigits(const char* end, unsigned length, uint64_t& bad) {
+    uint64_t word;
+    std::memcpy(&word, end - 8, 8);
+    return WordDigits(word, length, bad);
+}
+
+// A rest of four short plain fields, as nearly every line of a real log
+// has: AVGRTT of 1 to 8 characters, digits with at most one point and at
+// least one digit, then MAXRTT, MINRTT and MISSED of 1 to 8 digits, each
+// ending at a tab (MISSED at a tab or the end). Reads them as
+// ReadPlainDecimal and ReadPlainWhole would and returns true; false for
+// any other rest. `before`: the readable bytes before `rest`, which spare
+// copying a rest that has enough of them.
+bool ReadShortPlainNumbers(const char* rest, size_t size, size_t before, StatNumbers& numbers) {
+    if (size < 7 || size > 32) return false;
+    // Two 16-byte reads that end with the rest, with eight bytes before
+    // the rest for the reads of EightDigits that end in its first field;
+    // a copy when the line has not that many.
+    alignas(16) char text[48];
+    const char* window = rest + size - 32;
+    const char* base = rest;
+    if (before + size < 32 || before < 8) {
+        std::memset(text, 0, sizeof text);
+        CopyShort(text + 8, rest, size);
+        window = text + 8;
+        base = window;
+    }
+    const unsigned offset = static_cast<unsigned>(base - window);  // bits of the bytes before the rest
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+    auto bitsOf = [offset](__m128i a, __m128i b) {
+        return (static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+                static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16) >> offset;
+    };
+    const __m128i tab = _mm_set1_epi8('\t');
+    uint64_t tabs = bitsOf(_mm_cmpeq_epi8(low, tab), _mm_cmpeq_epi8(high, tab));
+    // The first three tabs, and the fourth or the end.
+    if (tabs == 0) return false;
+    const unsigned t0 = static_cast<unsigned>(__builtin_ctzll(tabs));
+    tabs &= tabs - 1;
+    if (tabs == 0) return false;
+    const unsigned t1 = static_cast<unsigned>(__builtin_ctzll(tabs));
+    tabs &= tabs - 1;
+    if (tabs == 0) return false;
+    const unsigned t2 = static_cast<unsigned>(__builtin_ctzll(tabs));
+    tabs &= tabs - 1;
+    const unsigned t3 = tabs != 0 ? static_cast<unsigned>(__builtin_ctzll(tabs)) : static_cast<unsigned>(size);
+    // Lengths of 1 to 8.
+    if (t0 - 1 > 7 || t1 - t0 - 2 > 7 || t2 - t1 - 2 > 7 || t3 - t2 - 2 > 7) return false;
+    uint64_t bad = 0;
+    uint64_t avgWord;
+    std::memcpy(&avgWord, base + t0 - 8, 8);
+    uint64_t mantissa = 0;
+    unsigned fraction = 0;
+    const __m128i dot = _mm_set1_epi8('.');
+    const uint64_t points = bitsOf(_mm_cmpeq_epi8(low, dot), _mm_cmpeq_epi8(high, dot)) & ((uint64_t{1} << t0) - 1);
+    if (points == 0) {
+        mantissa = WordDigits(avgWord, t0, bad);
+    } else {
+        // The digits before the first point moved up onto it: one number
+        // of t0 - 1 digits (a second point is no digit).
+        if (t0 == 1) return false;
+        const unsigned point = static_cast<unsigned>(__builtin_ctzll(points));
+        fraction = t0 - point - 1;
+        const unsigned pointByte = 8 - t0 + point;
+        const uint64_t below = (uint64_t{1} << (8 * pointByte)) - 1;
+        const uint64_t above = ~(below | (uint64_t{0xFF} << (8 * pointByte)));
+        mantissa = WordDigits((avgWord & above) | ((avgWord & below) << 8), t0 - 1, bad);
+    }
+    const uint64_t maxRtt = EightDigits(base + t1, t1 - t0 - 1, bad);
+    const uint64_t minRtt = EightDigits(base + t2, t2 - t1 - 1, bad);
+    const uint64_t missed = EightDigits(base + t3, t3 - t2 - 1, bad);
+    if (bad != 0) return false;
+    numbers.avgRtt = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+    numbers.maxRtt = static_cast<int32_t>(maxRtt);
+    numbers.minRtt = static_cast<int32_t>(minRtt);
+    numbers.missed = static_cast<int32_t>(missed);
+    return true;
+}
+#endif
+
 }  // namespace
 
 StatReportKind ReportKindOf(const std::string& reportName) {
@@ -189,20 +305,23 @@ double ReadDecimalField(const char* text, size_t size) {
     return ReadDecimal(std::string(text, size).c_str());
 }
 
-void ReadRecordNumbers(const KeptLine& line, StatRecord& record) {
-    record.date = line.date;
-    record.time = line.time;
-    const char* at = line.rest;
-    const char* end = line.rest + line.restSize;
+void ReadLineNumbers(const char* rest, size_t size, size_t before, StatNumbers& numbers) {
+#if defined(QVN_WORD_NUMBERS)
+    if (ReadShortPlainNumbers(rest, size, before, numbers)) return;
+#else
+    (void)before;
+#endif
+    const char* at = rest;
+    const char* end = rest + size;
     // AVGRTT, MAXRTT, MINRTT and MISSED: missing fields read as 0. Plain
     // numbers are read as their field is found; anything else goes the
     // general way.
-    if (!ReadPlainDecimal(at, end, record.avgRtt)) {
+    if (!ReadPlainDecimal(at, end, numbers.avgRtt)) {
         const char* field = at;
         const char* fieldEnd = FieldEnd(at, end);
-        record.avgRtt = ReadDecimalField(field, static_cast<size_t>(fieldEnd - field));
+        numbers.avgRtt = ReadDecimalField(field, static_cast<size_t>(fieldEnd - field));
     }
-    int32_t* wholes[] = {&record.maxRtt, &record.minRtt, &record.missed};
+    int32_t* wholes[] = {&numbers.maxRtt, &numbers.minRtt, &numbers.missed};
     for (int32_t* whole : wholes) {
         if (!ReadPlainWhole(at, end, *whole)) {
             const char* field = at;
@@ -210,6 +329,17 @@ void ReadRecordNumbers(const KeptLine& line, StatRecord& record) {
             *whole = ReadWhole(field, static_cast<size_t>(fieldEnd - field));
         }
     }
+}
+
+void ReadRecordNumbers(const KeptLine& line, StatRecord& record) {
+    record.date = line.date;
+    record.time = line.time;
+    StatNumbers numbers;
+    ReadLineNumbers(line.rest, line.restSize, line.restAt, numbers);
+    record.avgRtt = numbers.avgRtt;
+    record.maxRtt = numbers.maxRtt;
+    record.minRtt = numbers.minRtt;
+    record.missed = numbers.missed;
 }
 
 StatTally::StatTally(StatReportKind kind, size_t memoryLimit) : kind(kind), spool(memoryLimit) {}
@@ -249,15 +379,23 @@ void StatTally::Add(const KeptLine& line) {
     switch (kind) {
     case StatReportKind::none: break;
     case StatReportKind::daily: {
-        ReadRecordNumbers(line, record);
-        const std::string dayLine = daily[group].Add(record);
-        if (!dayLine.empty()) spool.Append(group, dayLine.data(), dayLine.size());
+        StatNumbers numbers;
+        ReadLineNumbers(line.rest, line.restSize, line.restAt, numbers);
+        if (daily[group].Add(line.date, numbers, dayLine)) spool.Append(group, dayLine.data(), dayLine.size());
         break;
     }
-    case StatReportKind::weekday:
-        ReadRecordNumbers(line, record);
-        weekday[group].Add(record, weekdays.Find(record.date, record.time));
+    case StatReportKind::weekday: {
+        StatNumbers numbers;
+        ReadLineNumbers(line.rest, line.restSize, line.restAt, numbers);
+        if (lastWeekday == -2 || line.date != weekdayDate || line.time != weekdayTime) {
+            const std::optional<int> found = weekdays.Find(line.date, line.time);
+            lastWeekday = found ? *found : -1;
+            weekdayDate = line.date;
+            weekdayTime = line.time;
+        }
+        weekday[group].Add(line.date, numbers, lastWeekday);
         break;
+    }
     case StatReportKind::exportLines:
         WritePacked(line, spool.Reserve(group, kPackedHeaderSize + line.restSize));
         spool.Commit(kPackedHeaderSize + line.restSize);

@@ -36,6 +36,7 @@ struct KeptLine {
     int32_t time = 0;     // HHMM
     const char* rest = nullptr;  // the line after the device field, without its line end
     size_t restSize = 0;
+    size_t restAt = 0;           // bytes of the line before `rest`, readable too
 };
 
 // The temporary record of a kept line, "%s\t%ld\t%ld\t%s\n", as a text.
@@ -53,6 +54,10 @@ constexpr size_t kLargestRecord = kNameLimit + 2 * 12 + kLinePieceLimit + 4;
 
 // The numbers of a kept line's record as the reports read them.
 void ReadRecordNumbers(const KeptLine& line, StatRecord& record);
+// The same for the `size` bytes of a line's rest (AVGRTT onwards), with
+// `before` readable bytes of the line before them. A rest of four short
+// plain numbers is read a word at a time.
+void ReadLineNumbers(const char* rest, size_t size, size_t before, StatNumbers& numbers);
 
 // The number at the start of the `size` bytes at `text`, exactly as
 // ReadDecimal reads the same bytes as a text; plain decimals take a fast
@@ -114,7 +119,12 @@ private:
     std::vector<std::string> dailyClosing;  // the closing lines, once made
     std::vector<bool> dailyFinished;
     WeekdayCache weekdays;
-    StatRecord record;  // the record being added, kept to spare allocations
+    // The weekday of the last DATE and TIME looked up: the lines of one
+    // poll share them.
+    int32_t weekdayDate = 0;
+    int32_t weekdayTime = 0;
+    int lastWeekday = -2;  // -2: none looked up yet
+    std::string dayLine;   // the day line being added, kept to spare allocations
 };
 
 // Runs `write`, then closes the tally's temporary file and deletes it

@@ -2,11 +2,13 @@
 #include "statrpt/weekday_report.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "monlog/report_utilities.h"
 #include "platform/local_time.h"
 #include "platform/text.h"
 #include "statrpt/daily_report.h"
+#include "statrpt/fixed_format.h"
 #include "statrpt/stat_tally.h"
 
 namespace {
@@ -51,26 +53,10 @@ std::optional<int> WeekdayCache::Find(int32_t date, int32_t time) {
     return slot.weekday;
 }
 
-void WeekdayDeviceReport::Add(const StatRecord& record, std::optional<int> weekday) {
-    if (record.date > previousDate && previousWeekday) ++days[*previousWeekday].sampleDays;
-    if (weekday) {
-        Weekday& day = days[*weekday];
-        ++day.samples;
-        day.sumAvg += record.avgRtt;
-        day.sumMax += record.maxRtt;
-        day.sumMin += record.minRtt;
-        day.sumMissed += record.missed;
-        const double spread = record.maxRtt - record.avgRtt;
-        day.sumSquares += spread * spread;
-    }
-    previousDate = record.date;
-    previousWeekday = weekday;
-}
-
 std::string WeekdayDeviceReport::Finish() {
-    if (previousWeekday) {
-        ++days[*previousWeekday].sampleDays;
-        previousWeekday.reset();  // a second call counts nothing twice
+    if (previousWeekday >= 0) {
+        ++days[previousWeekday].sampleDays;
+        previousWeekday = -1;  // a second call counts nothing twice
     }
     std::string printed;
     for (int i = 0; i < 7; ++i) {
@@ -87,7 +73,38 @@ std::string WeekdayDeviceReport::Finish() {
         const double missed = AverageOf(day.sumMissed, day.samples);
         const bool hasDeviation = day.samples >= 2 && day.sumSquares > 0;
         const double deviation = hasDeviation ? std::sqrt(day.sumSquares / (day.samples - 1)) : 0;
-        if (hasDeviation && deviation > 0) {
+        const bool shown = hasDeviation && deviation > 0;
+        // "  %-10s %5.0f %9.0f %12.2f %10.0f %9.2f %7.0d %10.0d\n", the
+        // spread "%11s " "N/A" when there is none; without the general
+        // formatter when every number allows.
+        char text[256];
+        size_t at = 0;
+        bool fast = true;
+        auto put = [&](double value, int width, int precision) {
+            text[at++] = ' ';
+            const size_t written = fast ? WriteFixed(text + at, value, width, precision) : 0;
+            fast = written != 0;
+            at += written;
+        };
+        at += static_cast<size_t>(std::snprintf(text, sizeof text, "  %-10s", kDayNames[i]));
+        put(avgRtt, 5, 0);
+        put(avgMaxRtt, 9, 0);
+        if (shown) {
+            put(deviation, 12, 2);
+        } else {
+            std::memcpy(text + at, "         N/A ", 13);
+            at += 13;
+        }
+        put(avgMinRtt, 10, 0);
+        put(missed, 9, 2);
+        if (fast) {
+            text[at++] = ' ';
+            at += WriteWholePadded(text + at, day.sampleDays, 7);
+            text[at++] = ' ';
+            at += WriteWholePadded(text + at, day.samples, 10);
+            text[at++] = '\n';
+            printed.append(text, at);
+        } else if (shown) {
             printed += platform::Format("  %-10s %5.0f %9.0f %12.2f %10.0f %9.2f %7.0d %10.0d\n", kDayNames[i],
                                         avgRtt, avgMaxRtt, deviation, avgMinRtt, missed, day.sampleDays,
                                         day.samples);

@@ -21,7 +21,26 @@ class WeekdayDeviceReport {
 public:
     void Add(const StatRecord& record) { Add(record, RecordWeekday(record.date, record.time)); }
     // The same, with the record's weekday (RecordWeekday) known.
-    void Add(const StatRecord& record, std::optional<int> weekday);
+    void Add(const StatRecord& record, std::optional<int> weekday) {
+        Add(record.date, StatNumbers{record.avgRtt, record.maxRtt, record.minRtt, record.missed},
+            weekday ? *weekday : -1);
+    }
+    // The numbers of a record of `date` on `weekday` (-1 for none).
+    void Add(int32_t date, const StatNumbers& numbers, int weekday) {
+        if (date > previousDate && previousWeekday >= 0) ++days[previousWeekday].sampleDays;
+        if (weekday >= 0) {
+            Weekday& day = days[weekday];
+            ++day.samples;
+            day.sumAvg += numbers.avgRtt;
+            day.sumMax += numbers.maxRtt;
+            day.sumMin += numbers.minRtt;
+            day.sumMissed += numbers.missed;
+            const double spread = numbers.maxRtt - numbers.avgRtt;
+            day.sumSquares += spread * spread;
+        }
+        previousDate = date;
+        previousWeekday = weekday;
+    }
     // The seven lines, Sunday first.
     std::string Finish();
 
@@ -33,7 +52,7 @@ private:
     };
     Weekday days[7];
     int32_t previousDate = kOpenEndDate;  // yyyymmdd of the previous record
-    std::optional<int> previousWeekday;
+    int previousWeekday = -1;             // -1: none
 };
 
 // RecordWeekday with the answers for the last few thousand distinct DATE
