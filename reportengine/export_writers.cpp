@@ -257,19 +257,27 @@ bool WriteHtmlReport(const ReportDocument& document, const std::string& indexPat
         if (chart) {
             std::string name = "chart" + std::to_string(d + 1) + ".svg";
             std::string svgPath = (folder / name).string();
-            QSvgGenerator svg;
-            svg.setFileName(Q(svgPath));
-            svg.setSize(QSize(640, 240));
-            svg.setViewBox(QRectF(0, 0, 640, 240));
-            svg.setTitle(Q(device.device));
-            QPainter painter;
-            if (!painter.begin(&svg)) {
-                *error = "cannot write " + svgPath;
-                return false;
+            // Painted into memory, then put in place whole like the index.
+            QByteArray bytes;
+            {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                QSvgGenerator svg;
+                svg.setOutputDevice(&buffer);
+                svg.setSize(QSize(640, 240));
+                svg.setViewBox(QRectF(0, 0, 640, 240));
+                svg.setTitle(Q(device.device));
+                QPainter painter;
+                if (!painter.begin(&svg)) {
+                    *error = "cannot write " + svgPath;
+                    return false;
+                }
+                painter.fillRect(QRectF(0, 0, 640, 240), Qt::white);
+                PaintChart(painter, document, device, QRectF(0, 0, 640, 240));
+                painter.end();
             }
-            painter.fillRect(QRectF(0, 0, 640, 240), Qt::white);
-            PaintChart(painter, document, device, QRectF(0, 0, 640, 240));
-            painter.end();
+            if (!WriteWhole(svgPath, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), error))
+                return false;
             html += "<p><img src=\"" + name + "\" width=\"640\" height=\"240\" alt=\"" +
                     EscapeHtml(device.device) + " chart\"></p>\n";
         }

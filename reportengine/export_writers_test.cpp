@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -139,6 +143,33 @@ TEST(ExportWritersTest, HtmlWithChartsBesideIt) {
     ASSERT_TRUE(WriteHtmlReport(Sample(ChartKind::kNone), plain, &error));
     EXPECT_EQ(testsupport::ReadFile(plain).find("<img"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(testsupport::SandboxDir() + "/plain/chart1.svg"));
+}
+
+TEST(ExportWritersTest, HtmlChartCutShortLeavesNothingHalfWritten) {
+    // Writes beyond 1,500 bytes fail (a disk that fills up while a chart is
+    // written): the export fails, the older index stays as it was, and no
+    // chart or temporary file is left cut short.
+    namespace fs = std::filesystem;
+    std::string folder = testsupport::SandboxDir() + "/Web/Reports/Full";
+    fs::create_directories(folder);
+    testsupport::WriteFile(folder + "/index.html", "older export");
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1500;
+    auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    bool written = WriteHtmlReport(Sample(), folder + "/index.html", &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find("chart1.svg"), std::string::npos) << error;
+    EXPECT_EQ(testsupport::ReadFile(folder + "/index.html"), "older export");
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_EQ(name, "index.html") << "left behind: " << name << ", " << fs::file_size(entry.path()) << " bytes";
+    }
 }
 
 TEST(ExportWritersTest, BrowserReadsTheHtml) {
