@@ -49,7 +49,8 @@ function(qvn_add_fuzzer name)
     qvn_add_test(${name}_replay
       SOURCES ${F_SOURCES} ${PROJECT_SOURCE_DIR}/testsupport/fuzz_replay.cpp
       LIBS ${F_LIBS})
-    list(JOIN seeds ";" seed_list)
+    # "|" between folders: a ";" would split the definition in two.
+    list(JOIN seeds "|" seed_list)
     target_compile_definitions(${name}_replay PRIVATE
       QVN_FUZZ_REPLAY_DIRS="${seed_list}")
   endif()

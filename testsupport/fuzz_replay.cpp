@@ -1,5 +1,5 @@
 // Replays the saved inputs of one fuzz target through its entry function:
-// every file of the folders QVN_FUZZ_REPLAY_DIRS names (";"-separated: the
+// every file of the folders QVN_FUZZ_REPLAY_DIRS names ("|"-separated: the
 // target's regression cases, then its seeds). A crash, a sanitizer report or
 // a failed check in the entry function fails the test; SCOPED_TRACE names
 // the file that did it.
@@ -24,7 +24,7 @@ std::vector<std::string> ReplayFiles() {
     std::string dirs = QVN_FUZZ_REPLAY_DIRS;
     std::size_t start = 0;
     while (start <= dirs.size()) {
-        std::size_t end = dirs.find(';', start);
+        std::size_t end = dirs.find('|', start);
         if (end == std::string::npos) end = dirs.size();
         std::filesystem::path dir = dirs.substr(start, end - start);
         std::error_code ec;
