@@ -71,7 +71,18 @@ void WriteKey(const std::string& section, const char* key, const char* value,
 
 }  // namespace
 
+bool IsStorableJobName(const std::string& name) {
+    if (platform::Trim(name).empty()) return false;
+    for (unsigned char c : name)
+        if (c == ']' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 bool SaveJob(JobSettings& job, const ProgramSettings& program, const std::string& name) {
+    if (!IsStorableJobName(name)) {
+        ShowMessage(kBadJobNameText, kSaveCaption);
+        return false;
+    }
     const std::string& file = program.jobFilePath;
     const char* jobName = name.c_str();
 

@@ -20,11 +20,23 @@
 // The job name the command line's option text is saved and run under.
 constexpr const char kLastCommandLineJob[] = "LastCommandLine";
 
+// Shown (caption "Fail to Save Job!") for a job name the job file cannot
+// hold: a section line ends at its first "]", and a control character
+// (a line break above all) would not come back as it was written.
+constexpr const char kBadJobNameText[] =
+    "Failed to save: a job name cannot hold ] or control characters";
+
+// True when `name` can be a section of the job file and reads back as
+// written: not empty, no "]", no control character (0-31, 127). Names are
+// found without regard to letter case and to blanks at their ends.
+bool IsStorableJobName(const std::string& name);
+
 // Writes `job` as the section `name` of program.jobFilePath. Builds the
 // selection clauses first (BuildSelectionClauses, so mapText and deviceText
 // hold their quoted-list form afterwards) and sets job.selectionFormula.
 // A key that cannot be written is reported ("Fail to Save Job!") and the
-// save goes on. Always true.
+// save goes on; true. A name that is not IsStorableJobName is refused with
+// kBadJobNameText: nothing is written or built, false.
 bool SaveJob(JobSettings& job, const ProgramSettings& program, const std::string& name);
 
 // Reads the section `name` into `job`, overwriting only what the section

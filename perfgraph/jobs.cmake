@@ -20,6 +20,7 @@ qvn_add_test(perfgraph_jobs_test
     ${CMAKE_CURRENT_SOURCE_DIR}/data_source_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/date_range_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/job_settings_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/job_store_faults_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/job_store_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/program_settings_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/selection_formula_test.cpp

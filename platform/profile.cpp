@@ -22,7 +22,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-
 // The section named by a line, or false when it is no section line.
 bool SectionName(const std::string& line, std::string* name) {
     std::string t = platform::Trim(line);
@@ -51,8 +50,11 @@ struct Extent {
     size_t end;
 };
 
-std::vector<Extent> SectionsNamed(const std::vector<std::string>& lines, const std::string& name) {
+// A name is looked for as a section line reads back: blanks at its ends
+// do not count.
+std::vector<Extent> SectionsNamed(const std::vector<std::string>& lines, const std::string& given) {
     std::vector<Extent> found;
+    const std::string name = platform::Trim(given);
     std::string s;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!SectionName(lines[i], &s)) continue;
@@ -225,6 +227,8 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
                                 const char* fileName) {
     if (!section) return (!key && !value) ? TRUE : FALSE;  // all null: nothing cached to flush
     if (!fileName || !*fileName) return FALSE;
+    // A name with a line break cannot stay on its one line.
+    if (std::strpbrk(section, "\r\n") || (key && std::strpbrk(key, "\r\n"))) return FALSE;
     struct stat st;
     bool exists = stat(fileName, &st) == 0;
     if (!exists && (!key || !value)) return TRUE;  // nothing to delete

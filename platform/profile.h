@@ -13,8 +13,9 @@
 // A section that appears twice counts as one: its keys are found through
 // both in file order, its name is listed once, deleting it deletes both.
 // Lines before the first section, lines without '=' and comment lines (';')
-// are never keys but are kept when the file is rewritten. A missing file
-// reads as empty.
+// are never keys but are kept when the file is rewritten. A section name
+// is found without regard to blanks at its ends (as its line reads back).
+// A missing file reads as empty.
 #pragma once
 
 #include "platform/win_types.h"
@@ -30,8 +31,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 // section is added at the end of the file, a new key at the end of its
 // section; an existing key keeps its spelling. A value is cut at its first
 // line break (it would otherwise start a line of its own). FALSE when the
-// file cannot be written; deleting what is not there is TRUE and writes
-// nothing.
+// file cannot be written or the section or key name holds a line break;
+// deleting what is not there is TRUE and writes nothing.
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* fileName);
 
