@@ -32,23 +32,14 @@ void DeviceSpool::UseFile(std::FILE* spillFile) {
     fileEnd = 0;
 }
 
-char* DeviceSpool::Reserve(uint32_t device, size_t size) {
+char* DeviceSpool::ReserveRoom(uint32_t device, size_t size) {
+    static_assert(sizeof(PieceHeader) == kPieceHeaderSize);
     if (size > kLargestPiece) size = kLargestPiece;
     if (!memory) memory.reset(new char[memorySize]);
     if (memoryUsed + sizeof(PieceHeader) + size > memorySize) MoveToFile();
     if (device >= devices.size()) devices.resize(device + 1);
     reservedFor = device;
     return memory.get() + memoryUsed + sizeof(PieceHeader);
-}
-
-void DeviceSpool::Commit(size_t used) {
-    if (used == 0) return;
-    if (used > kLargestPiece) used = kLargestPiece;
-    const PieceHeader header{reservedFor, static_cast<uint32_t>(used)};
-    std::memcpy(memory.get() + memoryUsed, &header, sizeof header);
-    memoryUsed += sizeof header + used;
-    devices[reservedFor].memoryBytes += used;
-    isGrouped = false;
 }
 
 void DeviceSpool::Append(uint32_t device, const char* text, size_t size) {

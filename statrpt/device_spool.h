@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,8 +32,23 @@ public:
     // The same in two steps, for text composed in place: room for `size`
     // bytes (at most kLargestPiece) of `device`, valid until Commit, which
     // adds the first `used` of them.
-    char* Reserve(uint32_t device, size_t size);
-    void Commit(size_t used);
+    char* Reserve(uint32_t device, size_t size) {
+        if (size <= kLargestPiece && memoryUsed + kPieceHeaderSize + size <= memorySize && device < devices.size() &&
+            memory) {
+            reservedFor = device;
+            return memory.get() + memoryUsed + kPieceHeaderSize;
+        }
+        return ReserveRoom(device, size);
+    }
+    void Commit(size_t used) {
+        if (used == 0) return;
+        if (used > kLargestPiece) used = kLargestPiece;
+        const uint32_t header[2] = {reservedFor, static_cast<uint32_t>(used)};  // a PieceHeader
+        std::memcpy(memory.get() + memoryUsed, header, kPieceHeaderSize);
+        memoryUsed += kPieceHeaderSize + used;
+        devices[reservedFor].memoryBytes += used;
+        isGrouped = false;
+    }
 
     // True once moving text to the file failed: the spool's text is then
     // incomplete.
@@ -47,6 +63,10 @@ public:
     static constexpr size_t kLargestPiece = 4 * 1024;
 
 private:
+    // Reserve when the memory is not yet taken or full, or the device new.
+    char* ReserveRoom(uint32_t device, size_t size);
+    static constexpr size_t kPieceHeaderSize = 8;  // device number and size, before each piece
+
     struct Device {
         int64_t firstBlock = -1;    // file offset of the first block, -1 for none
         int64_t lastBlock = -1;

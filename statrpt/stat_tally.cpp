@@ -34,6 +34,28 @@ size_t WriteNumber(int32_t value, char* text) {
     return at;
 }
 
+// The decimal texts of 0 to 9999, the TIME of nearly every export line,
+// made once: four bytes of text (the unused ones after it) and a length.
+struct TimeTexts {
+    char text[10000][4];
+    uint8_t size[10000];
+    TimeTexts() {
+        for (int32_t time = 0; time < 10000; ++time) {
+            char digits[12] = {};
+            size[time] = static_cast<uint8_t>(WriteNumber(time, digits));
+            std::memcpy(text[time], digits, 4);
+        }
+    }
+};
+
+// Writes TIME as WriteNumber does; returns the length.
+size_t WriteTime(int32_t time, char* to) {
+    static const TimeTexts texts;
+    if (time < 0 || time >= 10000) return WriteNumber(time, to);
+    std::memcpy(to, texts.text[time], 4);
+    return texts.size[time];
+}
+
 // The next tab-separated field of [at, end): its end, and `at` moves past
 // its tab (to `end` without one).
 const char* FieldEnd(const char*& at, const char* end) {
@@ -171,7 +193,8 @@ uint64_t EightDigits(const char* end, unsigned length, uint64_t& bad) {
 // ReadPlainDecimal and ReadPlainWhole would and returns true; false for
 // any other rest. `before`: the readable bytes before `rest`, which spare
 // copying a rest that has enough of them.
-bool ReadShortPlainNumbers(const char* rest, size_t size, size_t before, StatNumbers& numbers) {
+[[gnu::always_inline]] inline bool ReadShortPlainNumbers(const char* rest, size_t size, size_t before,
+                                                          StatNumbers& numbers) {
     if (size < 7 || size > 32) return false;
     // Two 16-byte reads that end with the rest, with eight bytes before
     // the rest for the reads of EightDigits that end in its first field;
@@ -305,12 +328,10 @@ double ReadDecimalField(const char* text, size_t size) {
     return ReadDecimal(std::string(text, size).c_str());
 }
 
-void ReadLineNumbers(const char* rest, size_t size, size_t before, StatNumbers& numbers) {
-#if defined(QVN_WORD_NUMBERS)
-    if (ReadShortPlainNumbers(rest, size, before, numbers)) return;
-#else
-    (void)before;
-#endif
+namespace {
+
+// ReadLineNumbers for any rest, a field at a time.
+void ReadFieldNumbers(const char* rest, size_t size, StatNumbers& numbers) {
     const char* at = rest;
     const char* end = rest + size;
     // AVGRTT, MAXRTT, MINRTT and MISSED: missing fields read as 0. Plain
@@ -329,6 +350,24 @@ void ReadLineNumbers(const char* rest, size_t size, size_t before, StatNumbers& 
             *whole = ReadWhole(field, static_cast<size_t>(fieldEnd - field));
         }
     }
+}
+
+
+}  // namespace
+
+// The reports' way to the numbers: the short plain rest read where it is
+// used, the rest through a call.
+[[gnu::always_inline]] inline void ReadNumbers(const char* rest, size_t size, size_t before, StatNumbers& numbers) {
+#if defined(QVN_WORD_NUMBERS)
+    if (ReadShortPlainNumbers(rest, size, before, numbers)) return;
+#else
+    (void)before;
+#endif
+    ReadFieldNumbers(rest, size, numbers);
+}
+
+void ReadLineNumbers(const char* rest, size_t size, size_t before, StatNumbers& numbers) {
+    ReadNumbers(rest, size, before, numbers);
 }
 
 void ReadRecordNumbers(const KeptLine& line, StatRecord& record) {
@@ -380,13 +419,13 @@ void StatTally::Add(const KeptLine& line) {
     case StatReportKind::none: break;
     case StatReportKind::daily: {
         StatNumbers numbers;
-        ReadLineNumbers(line.rest, line.restSize, line.restAt, numbers);
+        ReadNumbers(line.rest, line.restSize, line.restAt, numbers);
         if (daily[group].Add(line.date, numbers, dayLine)) spool.Append(group, dayLine.data(), dayLine.size());
         break;
     }
     case StatReportKind::weekday: {
         StatNumbers numbers;
-        ReadLineNumbers(line.rest, line.restSize, line.restAt, numbers);
+        ReadNumbers(line.rest, line.restSize, line.restAt, numbers);
         if (lastWeekday == -2 || line.date != weekdayDate || line.time != weekdayTime) {
             const std::optional<int> found = weekdays.Find(line.date, line.time);
             lastWeekday = found ? *found : -1;
@@ -450,7 +489,7 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
             char* to = printed.get() + printedSize;
             size_t size = startSize;
             CopyShort(to, start, startSize);
-            size += WriteNumber(header.time, to + size);
+            size += WriteTime(header.time, to + size);
             to[size++] = '\t';
             CopyShort(to + size, at + kPackedHeaderSize, header.restSize);
             size += header.restSize;
