@@ -1,6 +1,6 @@
 // The built receiver (terminal view) under faults: floods from two senders,
-// a stop signal in the middle of a flood, its log folder removed and made
-// again, a full disk (a small tmpfs) and a read-only settings hive. Every
+// a stop signal in the middle of a flood (also to the window, on the
+// offscreen platform), its log folder removed and made again, a full disk (a small tmpfs) and a read-only settings hive. Every
 // line the file keeps must be whole; a loss goes to the system log once
 // (QVN_EVENT_LOG catches it here).
 #include <fcntl.h>
@@ -63,13 +63,14 @@ protected:
         if (devNull >= 0) ::close(devNull);
     }
     // Starts the receiver (its terminal into a file, or nowhere when
-    // `quiet`) and waits until it has logged a probe into `folder`.
-    void Start(const std::string& folder, bool quiet = false) {
+    // `quiet`; with `window`, its window on the offscreen platform) and
+    // waits until it has logged a probe into `folder`.
+    void Start(const std::string& folder, bool quiet = false, bool window = false) {
         if (quiet && devNull < 0) devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        receiver = std::make_unique<testing::ReceiverProcess>(
-            std::vector<std::string>{},
-            std::vector<std::string>{std::string(platform::kEventLogFileVariable) + "=" + eventFile},
-            quiet ? devNull : -1);
+        std::vector<std::string> env = {std::string(platform::kEventLogFileVariable) + "=" + eventFile};
+        if (window) env.insert(env.end(), {"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"});
+        receiver = std::make_unique<testing::ReceiverProcess>(std::vector<std::string>{}, env,
+                                                              quiet ? devNull : -1);
         ASSERT_TRUE(testing::WaitUntil([&] { return testing::PortBound(port); })) << receiver->Err();
         SendUntilLogged(folder, "probe");
     }
@@ -129,14 +130,17 @@ TEST_F(ReceiverFaultTest, StopSignalInFloodLeavesOnlyWholeLines) {
     // Each round stops the receiver while a flood of long lines pours in;
     // the signal ends it between two writes, never inside one.
     const int perRound = testing::kSanitized ? 20000 : 60000;  // up to 57 MB
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
+    struct Round { int signal; bool window; } rounds[] = {
+        {SIGTERM, false}, {SIGINT, false}, {SIGTERM, false}, {SIGTERM, true}, {SIGINT, true},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(::testing::Message() << "signal " << round.signal << (round.window ? " window" : " terminal"));
         std::filesystem::remove(WeekFile(logDir));
-        Start(logDir, true);
+        Start(logDir, true, round.window);
         std::thread sender(testing::SendFlood, port, 's', perRound);
         // Stop it once it is well into the flood.
         EXPECT_TRUE(testing::WaitUntil([&] { return std::filesystem::file_size(WeekFile(logDir)) > 4000000; }));
-        EXPECT_EQ(receiver->Stop(round == 1 ? SIGINT : SIGTERM), 128 + (round == 1 ? SIGINT : SIGTERM));
+        EXPECT_EQ(receiver->Stop(round.signal), 128 + round.signal);
         sender.join();
         testing::CheckFloodLines(testsupport::ReadFile(WeekFile(logDir)), {"127.0.0.1 - probe "});
     }

@@ -140,7 +140,11 @@ bool ReceivingThread::Start(int socket, std::function<void()> onReadable) {
     loop = std::make_unique<platform::ReadinessLoop>();
     if (!loop->Watch(socket, std::move(onReadable))) return false;
     try {
-        thread = std::thread([run = loop.get()] { run->Run(); });
+        thread = std::thread([run = loop.get()] {
+            platform::StopSignalsQuitLoop stop(*run);
+            run->Run();
+            if (stop.Caught()) platform::EndBySignal(stop.Caught());
+        });
     } catch (const std::system_error&) {
         return false;
     }

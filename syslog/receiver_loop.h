@@ -72,8 +72,11 @@ public:
     ReceivingThread& operator=(const ReceivingThread&) = delete;
 
     // Starts a thread that calls `onReadable` whenever `socket` is readable,
-    // until Quit or Stop. A thread still running is stopped first. False
-    // when the thread or its loop could not be made.
+    // until Quit or Stop. While it runs, SIGTERM and SIGINT end the process
+    // (by that signal) once the notification in progress is handled, so a
+    // batch of lines is never cut off in the middle of its write. A thread
+    // still running is stopped first. False when the thread or its loop
+    // could not be made.
     bool Start(int socket, std::function<void()> onReadable);
     // Ends the loop after the notification in progress; from any thread.
     void Quit();
