@@ -88,7 +88,9 @@ public:
     std::string Number() {
         static const std::vector<std::string> odd = {"",     "x",     "inf",   "nan",      "0x1f",  "1e3",  "-2.5e-1",
                                                      "1e999", ".5",   "5.",    "-0",       " 7",    "+3.25", "12.9",
-                                                     "007",  "99999999999", "-99999999999", "1.2.3", "3e", "123456789012345678901.5"};
+                                                     "007",  "99999999999", "-99999999999", "1.2.3", "3e", "123456789012345678901.5",
+                                                     "12345678", "123456789", "1234.567", "12345.678", "0.00", "..5", "5.5.",
+                                                     "4\xb5", "9:", "/1"};
         if (Chance(15)) return OneOf(odd);
         std::string text = std::to_string(Pick(400));
         if (Chance(60)) text += "." + std::to_string(Pick(100));
@@ -104,7 +106,14 @@ public:
         return std::to_string(date);
     }
 
+    // TIME: the lines of one poll share it, so the text often repeats.
     std::string Time() {
+        if (!lastTime.empty() && Chance(50)) return lastTime;
+        lastTime = NewTime();
+        return lastTime;
+    }
+
+    std::string NewTime() {
         if (Chance(4)) {
             static const std::vector<std::string> odd = {"", "093015", "2400", "x", "-1", "9", "0060", " 930"};
             return OneOf(odd);
@@ -131,6 +140,7 @@ public:
             if (Chance(2)) line.insert(static_cast<size_t>(Pick(static_cast<int>(line.size()) + 1)), 1, '\r');
             if (Chance(2)) line = line.substr(0, static_cast<size_t>(Pick(static_cast<int>(line.size()) + 1)));
             if (Chance(1)) line = "no tabs here";
+            if (Chance(1)) line = "1\t2\tM\td\t" + Number() + "\t" + Number() + "\t" + Number() + "\t" + Number();  // little before the numbers
             log += line;
             log += Chance(20) ? "\r\n" : "\n";
         }
@@ -176,6 +186,7 @@ public:
 
 private:
     std::mt19937 random;
+    std::string lastTime;
 };
 
 // Runs the generated cases [first, first + count).

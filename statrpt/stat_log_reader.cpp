@@ -64,6 +64,33 @@ int FindTabs(const char* line, const char*& end, const char* tabs[4]) {
     return found;
 }
 
+#if defined(__SSE2__)
+// The tabs of a line of 16 to 64 bytes before its first carriage return or
+// NUL byte: bit i for a tab at byte i. Four reads of sixteen bytes at
+// most, the last ending with the line. `size` is cut at such a byte.
+uint64_t LineTabs(const char* line, size_t& size) {
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    uint64_t tabs = 0;
+    uint64_t ends = 0;
+    for (size_t at = 0;; at += 16) {
+        const size_t from = at + 16 <= size ? at : size - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
+        tabs |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))) << from;
+        ends |= static_cast<uint64_t>(static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, nul)))))
+                << from;
+        if (at + 16 >= size) break;
+    }
+    if (ends != 0) {
+        size = static_cast<size_t>(__builtin_ctzll(ends));
+        tabs &= (uint64_t{1} << size) - 1;
+    }
+    return tabs;
+}
+#endif
+
 // The first carriage return or NUL byte of [from, end), or `end`; the
 // bytes from `line` to `from` are readable too.
 const char* TextEnd(const char* line, const char* from, const char* end) {
@@ -175,12 +202,33 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     // The line ends at its line feed (only the last byte of a piece), at
     // its first carriage return, and at its first NUL byte, where the text
     // a line read leaves ends. One scan finds the first four tabs
-    // before the end; the fields are short, so a plain loop beats a search
+    // before the end (a line of at most 64 bytes: all its tabs and its
+    // end at once); the fields are short, so a plain loop beats a search
     // call per field.
     if (size > 0 && piece[size - 1] == '\n') --size;
-    const char* end = piece + size;
     const char* tabs[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The tabs after the fourth when all were found at once; the reports
+    // read the numbers with them.
+    uint64_t laterTabs = 0;
+    bool tabsKnown = false;
+    const char* end = piece + size;
+#if defined(__SSE2__)
+    if (size >= 16 && size <= 64) {
+        uint64_t lineTabs = LineTabs(piece, size);
+        end = piece + size;
+        for (const char*& found : tabs) {
+            if (lineTabs == 0) break;
+            found = piece + __builtin_ctzll(lineTabs);
+            lineTabs &= lineTabs - 1;
+        }
+        laterTabs = lineTabs;
+        tabsKnown = true;
+    } else {
+        FindTabs(piece, end, tabs);
+    }
+#else
     FindTabs(piece, end, tabs);
+#endif
 
     const char* tab1 = tabs[0];
     if (!tab1) return 0;
@@ -252,7 +300,13 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     // return or NUL after the fourth tab.
     line.rest = tab4 + 1;
     line.restAt = static_cast<size_t>(line.rest - piece);
-    end = TextEnd(piece, line.rest, end);
+    line.restTabsKnown = tabsKnown;
+    if (tabsKnown) {
+        line.restTabs = line.restAt < 64 ? laterTabs >> line.restAt : 0;  // the end is known as well
+    } else {
+        end = TextEnd(piece, line.rest, end);
+        line.restTabs = 0;
+    }
     line.restSize = static_cast<size_t>(end - line.rest);
     kept = true;
     return 0;

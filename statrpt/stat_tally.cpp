@@ -189,34 +189,13 @@ uint64_t EightDigits(const char* end, unsigned length, uint64_t& bad) {
 // A rest of four short plain fields, as nearly every line of a real log
 // has: AVGRTT of 1 to 8 characters, digits with at most one point and at
 // least one digit, then MAXRTT, MINRTT and MISSED of 1 to 8 digits, each
-// ending at a tab (MISSED at a tab or the end). Reads them as
+// ending at a tab (MISSED at a tab or the end). `tabs`: bit i for a tab
+// at byte i of the rest (of `size` bytes, no bit at or above it); the
+// eight bytes before `base` are readable. Reads the numbers as
 // ReadPlainDecimal and ReadPlainWhole would and returns true; false for
-// any other rest. `before`: the readable bytes before `rest`, which spare
-// copying a rest that has enough of them.
-[[gnu::always_inline]] inline bool ReadShortPlainNumbers(const char* rest, size_t size, size_t before,
-                                                          StatNumbers& numbers) {
-    if (size < 7 || size > 32) return false;
-    // Two 16-byte reads that end with the rest, with eight bytes before
-    // the rest for the reads of EightDigits that end in its first field;
-    // a copy when the line has not that many.
-    alignas(16) char text[48];
-    const char* window = rest + size - 32;
-    const char* base = rest;
-    if (before + size < 32 || before < 8) {
-        std::memset(text, 0, sizeof text);
-        CopyShort(text + 8, rest, size);
-        window = text + 8;
-        base = window;
-    }
-    const unsigned offset = static_cast<unsigned>(base - window);  // bits of the bytes before the rest
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
-    auto bitsOf = [offset](__m128i a, __m128i b) {
-        return (static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
-                static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16) >> offset;
-    };
-    const __m128i tab = _mm_set1_epi8('\t');
-    uint64_t tabs = bitsOf(_mm_cmpeq_epi8(low, tab), _mm_cmpeq_epi8(high, tab));
+// any other rest.
+[[gnu::always_inline]] inline bool ReadFourFields(const char* base, size_t size, uint64_t tabs,
+                                                  StatNumbers& numbers) {
     // The first three tabs, and the fourth or the end.
     if (tabs == 0) return false;
     const unsigned t0 = static_cast<unsigned>(__builtin_ctzll(tabs));
@@ -233,19 +212,21 @@ uint64_t EightDigits(const char* end, unsigned length, uint64_t& bad) {
     uint64_t bad = 0;
     uint64_t avgWord;
     std::memcpy(&avgWord, base + t0 - 8, 8);
+    // The points of AVGRTT: 0x80 in each byte equal to '.', exactly (no
+    // carry between bytes), in the field's bytes only.
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = avgWord ^ 0x2E2E2E2E2E2E2E2Eull;
+    const uint64_t points = ~(((x & kLow7) + kLow7) | x | kLow7) & kKeep[t0];
     uint64_t mantissa = 0;
     unsigned fraction = 0;
-    const __m128i dot = _mm_set1_epi8('.');
-    const uint64_t points = bitsOf(_mm_cmpeq_epi8(low, dot), _mm_cmpeq_epi8(high, dot)) & ((uint64_t{1} << t0) - 1);
     if (points == 0) {
         mantissa = WordDigits(avgWord, t0, bad);
     } else {
         // The digits before the first point moved up onto it: one number
         // of t0 - 1 digits (a second point is no digit).
         if (t0 == 1) return false;
-        const unsigned point = static_cast<unsigned>(__builtin_ctzll(points));
-        fraction = t0 - point - 1;
-        const unsigned pointByte = 8 - t0 + point;
+        const unsigned pointByte = static_cast<unsigned>(__builtin_ctzll(points)) / 8;
+        fraction = 7 - pointByte;
         const uint64_t below = (uint64_t{1} << (8 * pointByte)) - 1;
         const uint64_t above = ~(below | (uint64_t{0xFF} << (8 * pointByte)));
         mantissa = WordDigits((avgWord & above) | ((avgWord & below) << 8), t0 - 1, bad);
@@ -259,6 +240,35 @@ uint64_t EightDigits(const char* end, unsigned length, uint64_t& bad) {
     numbers.minRtt = static_cast<int32_t>(minRtt);
     numbers.missed = static_cast<int32_t>(missed);
     return true;
+}
+
+// ReadFourFields for a rest whose tabs are not known. `before`: the
+// readable bytes before `rest`, which spare copying a rest that has
+// enough of them.
+[[gnu::always_inline]] inline bool ReadShortPlainNumbers(const char* rest, size_t size, size_t before,
+                                                          StatNumbers& numbers) {
+    if (size < 7 || size > 32) return false;
+    // Two 16-byte reads that end with the rest, with eight bytes before
+    // the rest for the reads of EightDigits that end in its first field;
+    // a copy when the line has not that many.
+    alignas(16) char text[48];
+    const char* window = rest + size - 32;
+    const char* base = rest;
+    if (before + size < 32 || before < 8) {
+        std::memset(text, 0, sizeof text);
+        CopyShort(text + 8, rest, size);
+        window = text + 8;
+        base = window;
+    }
+    const unsigned offset = static_cast<unsigned>(base - window);  // bits of the bytes before the rest
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+    const uint64_t tabs =
+        (static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, tab)))) |
+         static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, tab)))) << 16) >>
+        offset;
+    return ReadFourFields(base, size, tabs, numbers);
 }
 #endif
 
@@ -366,6 +376,18 @@ void ReadFieldNumbers(const char* rest, size_t size, StatNumbers& numbers) {
     ReadFieldNumbers(rest, size, numbers);
 }
 
+// The same for a kept line, whose tabs the filter may have found.
+[[gnu::always_inline]] inline void ReadNumbers(const KeptLine& line, StatNumbers& numbers) {
+#if defined(QVN_WORD_NUMBERS)
+    if (line.restTabsKnown && line.restAt >= 8) {
+        if (ReadFourFields(line.rest, line.restSize, line.restTabs, numbers)) return;
+        ReadFieldNumbers(line.rest, line.restSize, numbers);
+        return;
+    }
+#endif
+    ReadNumbers(line.rest, line.restSize, line.restAt, numbers);
+}
+
 void ReadLineNumbers(const char* rest, size_t size, size_t before, StatNumbers& numbers) {
     ReadNumbers(rest, size, before, numbers);
 }
@@ -419,13 +441,13 @@ void StatTally::Add(const KeptLine& line) {
     case StatReportKind::none: break;
     case StatReportKind::daily: {
         StatNumbers numbers;
-        ReadNumbers(line.rest, line.restSize, line.restAt, numbers);
+        ReadNumbers(line, numbers);
         if (daily[group].Add(line.date, numbers, dayLine)) spool.Append(group, dayLine.data(), dayLine.size());
         break;
     }
     case StatReportKind::weekday: {
         StatNumbers numbers;
-        ReadNumbers(line.rest, line.restSize, line.restAt, numbers);
+        ReadNumbers(line, numbers);
         if (lastWeekday == -2 || line.date != weekdayDate || line.time != weekdayTime) {
             const std::optional<int> found = weekdays.Find(line.date, line.time);
             lastWeekday = found ? *found : -1;

@@ -37,6 +37,8 @@ struct KeptLine {
     const char* rest = nullptr;  // the line after the device field, without its line end
     size_t restSize = 0;
     size_t restAt = 0;           // bytes of the line before `rest`, readable too
+    uint64_t restTabs = 0;       // bit i: a tab at rest[i], when known
+    bool restTabsKnown = false;
 };
 
 // The temporary record of a kept line, "%s\t%ld\t%ld\t%s\n", as a text.
