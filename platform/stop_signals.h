@@ -10,6 +10,8 @@
 
 namespace platform {
 
+// One at a time in a process: a second would take the signals from the
+// first.
 class StopSignalsQuitLoop {
 public:
     // From now on SIGTERM and SIGINT call loop.Quit() instead of ending the

@@ -31,12 +31,13 @@ public:
     // mount(2) with these arguments; Error() is its errno, 0 when mounted.
     Mount(const std::string& source, const std::string& target, const char* type, unsigned long flags,
           const char* data = nullptr)
-        : target(target) {
+        : target(target), flags(flags) {
         std::filesystem::create_directories(target);
         if (::mount(source.c_str(), target.c_str(), type, flags, data) != 0) error = errno;
     }
+    // A remount changes a mount made before, whose own object unmounts it.
     ~Mount() {
-        if (!error) ::umount2(target.c_str(), MNT_DETACH);
+        if (!error && !(flags & MS_REMOUNT)) ::umount2(target.c_str(), MNT_DETACH);
     }
     Mount(const Mount&) = delete;
     Mount& operator=(const Mount&) = delete;
@@ -44,6 +45,7 @@ public:
 
 private:
     std::string target;
+    unsigned long flags;
     int error = 0;
 };
 

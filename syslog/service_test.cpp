@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -144,8 +145,12 @@ TEST_F(ServiceTest, PauseInFloodHoldsLinesAndStopInFloodLeavesThemWhole) {
     ::kill(service->Pid(), SIGUSR1);
     EXPECT_EQ(NextNotice(), kPaused);
     // The batch in progress is written, then nothing until it continues.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     uintmax_t held = size();
+    EXPECT_TRUE(testing::WaitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        uintmax_t before = std::exchange(held, size());
+        return before == held;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(size(), held);
     ::kill(service->Pid(), SIGUSR2);
