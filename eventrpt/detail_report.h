@@ -23,7 +23,8 @@
 #include "eventrpt/report_streams.h"
 #include "eventrpt/stamp_clock.h"
 
-// Event lines a detail report keeps in memory, in bytes.
+// Event lines a detail report keeps in memory, in bytes (and as much again
+// while they are sorted by device on their way to the temporary file).
 inline constexpr size_t kDetailMemoryBudget = 16 << 20;
 
 class DetailReportPass : public RecordSink {
