@@ -208,6 +208,13 @@ int ReportProgram(int argc, const char* const* argv, ReportRun& run, LogFileSet&
     if (UsesDefaultLog(run.logPath)) {
         run.logPath = kMergedLog;
         PrepareEventLog(run, logs, now);
+        // A merged file left short would make a report that leaves events
+        // out without a word: that is a failure, not a report.
+        if (!logs.mergeFailure.empty()) {
+            AppendFailure(run, logs.mergeFailure);
+            std::fputs(run.failureText.c_str(), out);
+            return 1;
+        }
     } else {
         // An alternate log still counts open outages up to the end day or
         // up to now (see AsOfStamp).

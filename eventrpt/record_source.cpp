@@ -1,11 +1,10 @@
 // Bounded text-mode reading of the event log and the record file.
 #include "eventrpt/record_source.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -104,14 +103,7 @@ bool StringRecordSource::SetPosition(int64_t position) {
 }
 
 std::FILE* OpenForReading(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) return nullptr;
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
+    return platform::OpenRegularFileForReading(path);
 }
 
 int ReadRecordFile(ReportRun& run, std::FILE* out,

@@ -68,8 +68,9 @@ private:
     size_t offset = 0;
 };
 
-// Opens a file for reading as text; null when it cannot be opened or is a
-// directory (which the C library on Linux would open and then fail to read).
+// Opens a file for reading as text; null when it cannot be opened or is no
+// regular file: a directory (which the C library on Linux would open and
+// then fail to read), a FIFO (never waited for) or a device.
 std::FILE* OpenForReading(const std::string& path);
 
 // Hands the records of the record file run.tempPath to `write`, then deletes

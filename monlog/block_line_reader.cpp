@@ -1,6 +1,9 @@
 // Block reads cut into bounded text-mode pieces.
 #include "monlog/block_line_reader.h"
 
+#include "monlog/append_in_progress.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,12 +35,27 @@ size_t BlockLineReader::Available(size_t count) {
             if (errno == EINTR) continue;
             failed = true;
         } else if (n == 0) {
+            if (appendRounds < kAppendRounds && LineStillArriving()) {
+                ++appendRounds;
+                continue;
+            }
             atEnd = true;
         } else {
             used += static_cast<size_t>(n);
+            lastRead = buffer[used - 1];
         }
     }
     return used - next;
+}
+
+bool BlockLineReader::LineStillArriving() const {
+    off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0) return false;
+    return AppendInProgress(static_cast<uint64_t>(end), lastRead, [this]() -> int64_t {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+        return static_cast<int64_t>(st.st_size);
+    });
 }
 
 bool BlockLineReader::NextPiece(size_t limit, std::string_view& piece) {

@@ -27,7 +27,9 @@ public:
     // character. A lone "\r" is an ordinary character; NUL bytes are handed
     // out as they are (CutAtNul cuts a piece where a C string would end).
     // The view stays valid until the next call. False at the end of the
-    // file or on a read error (Failed() tells them apart).
+    // file or on a read error (Failed() tells them apart). When the file
+    // ends inside a line that its writer is still appending
+    // (AppendInProgress), the reader reads on for the rest of that line.
     bool NextPiece(size_t limit, std::string_view& piece);
 
     // True when a read failed.
@@ -37,6 +39,9 @@ private:
     // Makes at least `count` bytes available from `next`, unless the file
     // ends first. Returns the bytes available.
     size_t Available(size_t count);
+
+    // True when the end just met lies inside a line still being appended.
+    bool LineStillArriving() const;
 
     // NextPiece for LineEnds::kAsRead.
     bool NextPieceAsRead(size_t limit, std::string_view& piece);
@@ -50,6 +55,8 @@ private:
     size_t used = 0;  // bytes of buffer holding data
     bool atEnd = false;
     bool failed = false;
+    char lastRead = '\n';  // the last byte read from the file
+    int appendRounds = 0;   // reads on past an end inside a line
 };
 
 // The piece's text as a C string sees it: cut at its first NUL byte.

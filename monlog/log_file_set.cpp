@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "monlog/append_in_progress.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -30,6 +31,31 @@ std::string ListingPattern(const std::string& directory, const std::string& pref
 int32_t DatePiece(const char* text, size_t length, size_t offset, size_t count) {
     if (offset >= length) return 0;
     return platform::AtoLN(text + offset, count);
+}
+
+// Copies `source` from its position to its end onto `output`; when the
+// copy ends inside a line its writer is still appending, copies on until
+// it ends with a whole line (or the rounds run out).
+void CopyWholeLines(platform::File& output, platform::File& source) {
+    uint64_t copied = output.CopyFrom(source, kMergeBlockBytes);
+    for (int round = 0; round < kAppendRounds && copied > 0; ++round) {
+        uint64_t end = source.Position();
+        char last = '\n';
+        if (end == 0 || source.ReadAt(end - 1, &last, 1) != 1) break;
+        auto length = [&source]() -> int64_t {
+            try {
+                return static_cast<int64_t>(source.Length());
+            } catch (const platform::FileError&) {
+                return -1;
+            }
+        };
+        if (!AppendInProgress(end, last, length)) break;
+        copied = output.CopyFrom(source, kMergeBlockBytes);
+    }
+}
+
+std::string FailedText(const char* what, const std::string& path) {
+    return platform::Format("Failed to %s %s\n", what, path.c_str());
 }
 
 }  // namespace
@@ -86,6 +112,7 @@ std::string LogFileSet::Merge(const char* outputName, const char* prefixText,
     if (!directoryText) return {};
     directory = directoryText;
     outputPath = outputName ? outputName : kDefaultMergedName;
+    mergeFailure.clear();
 
     platform::File output;
     try {
@@ -103,15 +130,17 @@ std::string LogFileSet::Merge(const char* outputName, const char* prefixText,
         if (DiskIsFull(totalKb, FreeKilobytes())) {
             MessageBoxA(nullptr, kDiskFullText, ApplicationName().c_str(), MB_OK);
             output.Close();
+            mergeFailure = FailedText("write", outputPath);
             return outputPath;
         }
 
         // Byte for byte, each file from its start to whatever it holds when
         // its last read returns nothing; the kernel copies where it can.
-        for (const auto& file : files) output.CopyFrom(*file, kMergeBlockBytes);
+        for (const auto& file : files) CopyWholeLines(output, *file);
         output.Close();
-    } catch (const platform::FileError&) {
+    } catch (const platform::FileError& error) {
         output.Close();  // keeps what was written
+        mergeFailure = FailedText(error.path == outputPath ? "write" : "read", error.path);
         if (interactiveErrors) MessageBoxA(nullptr, kWriteErrorText, kWriteErrorCaption, MB_OK);
     }
     return outputPath;
@@ -128,8 +157,9 @@ void LogFileSet::GatherRange(time_t start, time_t end) {
             std::string path = directory + entry.name;
             if (path >= lower && path <= upper) AddSorted(path);
         }
-    } catch (const platform::FileError&) {
+    } catch (const platform::FileError& error) {
         // Ends the gathering; what was added so far is merged.
+        mergeFailure = FailedText("read", error.path);
     }
 }
 

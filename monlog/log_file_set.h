@@ -69,14 +69,18 @@ public:
     // Merges the files from `start` to `end`, or all of them when the
     // range is absent. Empty text when `prefix` or `directory` is null;
     // otherwise the merged file's path, after a success and after a failure
-    // alike (failures are only shown through boxes). The merged file is
-    // truncated first, even when the disk-full box follows.
+    // alike (failures are shown through boxes and left in mergeFailure).
+    // The merged file is truncated first, even when the disk-full box
+    // follows. A weekly file is copied whole lines only while its writer
+    // is appending to it: a copy that ends inside a line still arriving
+    // (AppendInProgress) copies on.
     std::string Merge(const char* outputName, const char* prefix, const char* directory,
                       std::optional<time_t> start, std::optional<time_t> end);
 
     // Gathers the files whose paths lie from the bound of `start` to the
     // bound of `end` (byte-wise, case-sensitive). A file that cannot be
-    // opened ends the gathering silently; those added before it stay.
+    // opened (or is no regular file) ends the gathering without a box;
+    // those added before it stay, and mergeFailure names it.
     void GatherRange(time_t start, time_t end);
     // Gathers every file of the set, "<prefix>.tab" included. Returns 1 when
     // the set could be listed and had files, 0 otherwise (with an empty
@@ -98,6 +102,12 @@ public:
     static time_t SundayOnOrBefore(time_t t);
 
     std::list<std::unique_ptr<platform::File>> files;  // in ascending path order
+    // Why the last Merge left the merged file short, as a line for a
+    // report's failure text: "Failed to write <merged file>\n" when the
+    // merged file could not be opened or written or the disk lacked room,
+    // "Failed to read <weekly file>\n" when a weekly file could not be
+    // opened or read. Empty after a merge that copied every file whole.
+    std::string mergeFailure;
     std::string outputPath;
     std::string directory;  // empty or ending in '/'
     std::string prefix;

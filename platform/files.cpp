@@ -132,9 +132,31 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 bool DirectoryExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::FILE* OpenRegularFileForReading(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "r");
+    if (!file) ::close(fd);
+    return file;
 }
 
 File::File(const std::string& path, unsigned flags) { Open(path, flags); }
@@ -159,17 +181,21 @@ bool File::TryOpen(const std::string& path, unsigned flags) {
         oflags |= O_CREAT;
         if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
     }
+    // Non-blocking, so that a FIFO opens (or fails) at once and is then
+    // refused like every other file that is no regular file.
     int fd;
     do {
-        fd = ::open(path.c_str(), oflags, 0666);
+        fd = ::open(path.c_str(), oflags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
-        errno = EISDIR;
+        errno = error;
         return false;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     path_ = path;
     return true;
@@ -196,6 +222,29 @@ size_t File::Read(void* buffer, size_t count) {
         total += static_cast<size_t>(n);
     }
     return total;
+}
+
+size_t File::ReadAt(uint64_t offset, void* buffer, size_t count) {
+    if (fd_ < 0) throw FileError("file not open", path_, EBADF);
+    char* out = static_cast<char*>(buffer);
+    size_t total = 0;
+    while (total < count) {
+        ssize_t n = ::pread(fd_, out + total, count - total, static_cast<off_t>(offset + total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("cannot read", path_, errno);
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+uint64_t File::Position() const {
+    if (fd_ < 0) throw FileError("file not open", path_, EBADF);
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) throw FileError("cannot seek", path_, errno);
+    return static_cast<uint64_t>(at);
 }
 
 void File::Write(const void* buffer, size_t count) {
@@ -228,7 +277,10 @@ uint64_t File::CopyFrom(File& source, size_t blockBytes) {
         // file they cannot copy from): the plain loop below then finishes.
         bool unsupported = n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
                                      errno == EOPNOTSUPP || errno == EPERM);
-        if (n < 0 && !unsupported) throw FileError("cannot copy", source.path_, errno);
+        if (n < 0 && !unsupported) {
+            bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+            throw FileError("cannot copy", full ? path_ : source.path_, errno);
+        }
         if (n == 0 && total > 0) return total;
         break;
     }

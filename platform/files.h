@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,8 +52,14 @@ std::string ModuleFileName();
 // The directory part of a path, ending in '/' ("" when it has none).
 std::string DirectoryOf(const std::string& path);
 
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path);  // a regular file
 bool DirectoryExists(const std::string& path);
+bool PathExists(const std::string& path);  // anything: file, directory, FIFO, device
+
+// Opens an existing regular file for reading. nullptr for a missing file
+// and for anything that is no regular file (a directory, a FIFO, a device),
+// without waiting for a FIFO's writer.
+std::FILE* OpenRegularFileForReading(const std::string& path);
 
 // Raised by File when an open, read or write fails; `error` is the errno.
 class FileError : public std::runtime_error {
@@ -65,7 +72,8 @@ public:
 
 // A file opened for block access. The sharing flags of the other platform
 // are accepted and have no effect here: Linux never locks a file against
-// other readers or writers.
+// other readers or writers. Only regular files open: a directory, a FIFO or
+// a device is refused at once (a FIFO is never waited for).
 class File {
 public:
     enum Access : unsigned {
@@ -93,12 +101,17 @@ public:
 
     uint64_t Length() const;                      // raises FileError
     size_t Read(void* buffer, size_t count);      // 0 at the end; raises FileError
+    // Reads up to `count` bytes at `offset` without moving the position;
+    // fewer at the end. Raises FileError.
+    size_t ReadAt(uint64_t offset, void* buffer, size_t count);
+    uint64_t Position() const;                    // raises FileError
     void Write(const void* buffer, size_t count); // all bytes or FileError
     // Copies `source` from its position to its end (as long as reads return
     // bytes) onto this file at its position, inside the kernel where the
     // two file systems allow it, else through a buffer of `blockBytes`.
     // Returns the bytes copied; raises FileError when a read or a write
-    // fails (what was copied before stays written).
+    // fails (what was copied before stays written). The error names this
+    // file when it lacks room (ENOSPC, EDQUOT, EFBIG), else `source`.
     uint64_t CopyFrom(File& source, size_t blockBytes);
     void Close();                                 // never raises
 

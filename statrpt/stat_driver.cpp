@@ -173,8 +173,22 @@ int RunQvnstat(const std::vector<std::string>& args, LogFileSet& logFiles, std::
         run.logFileName.find(kDefaultLogName) != std::string::npos) {
         run.logFileName = kDefaultLogName;
         PrepareDefaultLog(run, logFiles);
+        // A merged file left short would make a report that leaves samples
+        // out without a word: that is a failure, not a report.
+        if (!logFiles.mergeFailure.empty()) {
+            AppendFailure(run, logFiles.mergeFailure);
+            std::fprintf(out, "%s", run.failureText.c_str());
+            return 1;
+        }
     } else {
         run.logFileName = platform::ToSlashes(run.logFileName);
+    }
+    // A FIFO would hold the reader until some writer came, a directory or a
+    // device is no log: only a regular file is read.
+    if (platform::PathExists(run.logFileName) && !platform::FileExists(run.logFileName)) {
+        AppendFailure(run, platform::Format("Failed to read %s\n", run.logFileName.c_str()));
+        std::fprintf(out, "%s", run.failureText.c_str());
+        return 1;
     }
 
     StatTally tally(ReportKindOf(run.reportName), tallyMemory);

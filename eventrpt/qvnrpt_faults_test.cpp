@@ -1,0 +1,176 @@
+// qvnrpt under faults, as a program: the weekly file still being appended
+// to while the run merges it, a disk that fills up during the merge, a
+// temporary folder nobody can write in, and a log that is a FIFO or a
+// folder. Every run ends (each is killed after a minute at the latest);
+// a failure is said and exits with 1, never passed off as a report.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "testsupport/scratch_mount.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+namespace fs = std::filesystem;
+using testsupport::RunResult;
+
+// A run killed after 60 seconds: a hang shows as exit code 137.
+RunResult Qvnrpt(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), {"/usr/bin/timeout", "-s", "KILL", "60", testsupport::BinPath("qvnrpt")});
+    return testsupport::Run(args, {}, env);
+}
+
+std::string Absolute(const std::string& path) {
+    return std::filesystem::absolute(path).string();
+}
+
+void SetLogPath(const std::string& directory) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Keldane\\Quorvane\\LogSettings", 0,
+                              nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "LogPath", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(directory.c_str()),
+                             static_cast<DWORD>(directory.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// An outage of device n: numbered, so that a cut line shows in the records.
+std::string EventLine(long n) {
+    return platform::Format("20010305\t093000\t\\Maps\\Main\tDOWN\td%08ld\t10.0.0.1\tNo response\r\n", n);
+}
+std::string ExportRecord(long n) {
+    return platform::Format("d%08ld\t20010305\t930\tDOWN\tNo response\n", n);
+}
+
+// A process appending event lines to `path`, one write per line, until it
+// has written `count` lines or is stopped.
+class Appender {
+public:
+    Appender(const std::string& path, long count) {
+        pid = fork();
+        if (pid == 0) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            for (long n = 0; fd >= 0 && n < count; ++n) {
+                std::string line = EventLine(n);
+                if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+                if (n % 64 == 0) usleep(200);
+            }
+            _exit(0);
+        }
+    }
+    ~Appender() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+
+private:
+    pid_t pid;
+};
+
+}  // namespace
+
+// Export runs while the monitor appends to the week's file: each ends, and
+// each prints the records of whole lines only.
+TEST(QvnrptFaultsTest, WeeklyFileAppendedDuringTheRun) {
+    fs::create_directory("logs");
+    SetLogPath(Absolute("logs/"));
+    const std::string weekly = "logs/EV-2001-03-04.tab";
+    testsupport::WriteFile(weekly, EventLine(0));
+    Appender appender(weekly, 400000);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        RunResult r = Qvnrpt({"-m\\Maps\\Main", "-rexport", "-s20010304", "-e20010310"});
+        ASSERT_EQ(r.exitCode, 0) << r.out.substr(0, 200) << r.err;
+        std::istringstream records(r.out);
+        std::string record;
+        for (long lines = 0; lines < 400000 && std::getline(records, record); ++lines) {
+            long n = platform::AtoL(record.substr(1));
+            ASSERT_EQ(record + "\n", ExportRecord(n));
+        }
+    }
+}
+
+// The merged file sits on a disk with room for part of it: the files of a
+// year under one kilobyte each count as nothing in the room check, so the
+// copy starts and fails.
+TEST(QvnrptFaultsTest, DiskFullDuringTheMerge) {
+    testsupport::ScratchMount disk("small", 256);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
+    SetLogPath(Absolute("small/"));
+    std::string week;
+    while (week.size() + EventLine(1).size() < 1000) week += EventLine(week.size());
+    for (int weekNumber = 0; weekNumber < 40; ++weekNumber) {
+        time_t sunday = 946771200 + weekNumber * 7 * 86400;  // from Sunday 2 January 2000
+        struct tm date;
+        gmtime_r(&sunday, &date);
+        testsupport::WriteFile(platform::Format("small/EV-%d-%02d-%02d.tab", date.tm_year + 1900,
+                                                date.tm_mon + 1, date.tm_mday),
+                               week);
+    }
+    // 40 pages of weekly files and 16 of filler leave 8 pages: 32 KB
+    // for a merge of some 39 KB.
+    testsupport::WriteFile("small/filler", std::string(64 * 1024, 'f'));
+
+    RunResult r = Qvnrpt({"-m\\Maps\\Main", "-rexport"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Report Failed:Failed to write " + Absolute("small/QVNEvent.log") + "\n");
+
+    // With room again, the same run makes its report.
+    fs::remove("small/filler");
+    r = Qvnrpt({"-m\\Maps\\Main", "-rexport"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.find(ExportRecord(0)), 0u) << r.out.substr(0, 300) << r.err;
+}
+
+// The export goes through a record file in TMPDIR; a read-only TMPDIR
+// fails the run with the record file's message and leaves nothing behind.
+TEST(QvnrptFaultsTest, TemporaryFolderNotWritable) {
+    testsupport::ScratchMount readOnly("rotmp", 64, true);
+    if (!readOnly.Mounted()) GTEST_SKIP() << readOnly.SkipReason();
+    testsupport::WriteFile("events.log", EventLine(1) + EventLine(2));
+    RunResult r = Qvnrpt({"-m\\Maps\\Main", "-rexport", "-levents.log"},
+                         {"TMPDIR=" + Absolute("rotmp") + "/"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Report Failed:Failed to write \\Maps\\Main.out\n");
+}
+
+// A log named with -l, or the merged log, that is a FIFO (nobody at its
+// other end, or a writer there) or a folder: a clear failure at once.
+TEST(QvnrptFaultsTest, LogThatIsAFifoOrAFolder) {
+    ASSERT_EQ(mkfifo("quiet.fifo", 0644), 0);
+    ASSERT_EQ(mkfifo("written.fifo", 0644), 0);
+    int writer = ::open("written.fifo", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, EventLine(1).data(), EventLine(1).size()),
+              static_cast<ssize_t>(EventLine(1).size()));
+    fs::create_directory("folder.log");
+    for (const char* log : {"quiet.fifo", "written.fifo", "folder.log"}) {
+        SCOPED_TRACE(log);
+        RunResult r = Qvnrpt({"-m\\Maps\\Main", std::string("-l") + log});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, platform::Format("Report Failed:Failed to read %s\n", log));
+    }
+    ::close(writer);
+
+    fs::create_directory("merged");
+    testsupport::WriteFile("merged/EV-2001-03-04.tab", EventLine(1));
+    ASSERT_EQ(mkfifo("merged/QVNEvent.log", 0644), 0);
+    SetLogPath(Absolute("merged/"));
+    RunResult r = Qvnrpt({"-m\\Maps\\Main", "-s20010304", "-e20010310"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Report Failed:Failed to write " + Absolute("merged/QVNEvent.log") + "\n");
+}
