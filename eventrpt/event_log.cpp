@@ -20,6 +20,10 @@
 namespace {
 // The record file is written through a buffer of this size.
 constexpr size_t kRecordFileBuffer = 1 << 20;
+// The log is read in blocks of this size: small enough that a block is
+// still in the cache while its lines are looked at, with room beside it
+// for the reports' own tables.
+constexpr size_t kLogReadBlock = 256 << 10;
 
 std::string_view Cut(std::string_view text, size_t limit) {
     return text.size() > limit ? text.substr(0, limit) : text;
@@ -337,7 +341,7 @@ int NormaliseLogInto(ReportRun& run, const std::string& path, RecordSink& sink) 
         AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));
         return 1;
     }
-    BlockLineReader reader(fileno(log));
+    BlockLineReader reader(fileno(log), kLogReadBlock);
     LogNormaliser normaliser(run, sink);
     std::string_view piece;
     while (reader.NextPiece(kLogPieceLimit, piece)) normaliser.Piece(piece);
@@ -403,7 +407,7 @@ int NormaliseLog(ReportRun& run, const std::string& path) {
     bool written;
     {
         ClosingRecordFile records(file);
-        BlockLineReader reader(fileno(log));
+        BlockLineReader reader(fileno(log), kLogReadBlock);
         LogNormaliser normaliser(run, records);
         std::string_view piece;
         while (reader.NextPiece(kLogPieceLimit, piece)) normaliser.Piece(piece);
