@@ -82,6 +82,8 @@ bool PrepareDataFile(JobSettings& job, const ProgramSettings& program, LogFileSe
     const std::string merged = MergedDataPath(program);
     fileSet.MergeRange(merged.c_str(), kStatPrefix, program.logDir.c_str(), job.rangeStart.c_str(),
                        job.rangeEnd.c_str());
+    // A merged file left short would make a report that leaves samples out.
+    if (!fileSet.mergeFailure.empty()) return false;
 
     std::ifstream in(merged);
     if (!in) return false;

@@ -26,7 +26,8 @@ std::string SchemaPath(const ProgramSettings& program);
 // shorter than 8 characters becomes the bound on its side), then merges
 // the monitor's weekly "ST" files of that period from program.logDir into
 // MergedDataPath, replacing the earlier one; `interactive` shows a write
-// error as a box. True when the merged file has at least one line.
+// error as a box. True when the merge copied every weekly file whole
+// (fileSet.mergeFailure empty) and the merged file has at least one line.
 bool PrepareDataFile(JobSettings& job, const ProgramSettings& program, LogFileSet& fileSet,
                      bool interactive);
 

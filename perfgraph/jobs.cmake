@@ -17,6 +17,7 @@ target_link_libraries(qvn_perfgraph PUBLIC qvn_platform qvn_monlog qvn_pattern)
 qvn_add_test(perfgraph_jobs_test
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/arguments_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/data_source_faults_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/data_source_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/date_range_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/job_settings_test.cpp
