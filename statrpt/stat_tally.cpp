@@ -396,7 +396,7 @@ void ReadRecordNumbers(const KeptLine& line, StatRecord& record) {
     record.date = line.date;
     record.time = line.time;
     StatNumbers numbers;
-    ReadLineNumbers(line.rest, line.restSize, line.restAt, numbers);
+    ReadNumbers(line, numbers);
     record.avgRtt = numbers.avgRtt;
     record.maxRtt = numbers.maxRtt;
     record.minRtt = numbers.minRtt;

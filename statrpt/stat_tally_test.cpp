@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "statrpt/stat_log_reader.h"
+
 namespace {
 
 TEST(ReadDecimalFieldTest, AgreesWithReadDecimal) {
@@ -35,9 +37,19 @@ TEST(ReadDecimalFieldTest, AgreesWithReadDecimal) {
     EXPECT_EQ(ReadDecimalField("1e5", 1), 1.0);
 }
 
+void ExpectNumbersAsParsed(const StatRecord& fast, const StatRecord& parsed) {
+    EXPECT_EQ(std::memcmp(&fast.avgRtt, &parsed.avgRtt, sizeof fast.avgRtt), 0) << fast.avgRtt << " " << parsed.avgRtt;
+    EXPECT_EQ(fast.maxRtt, parsed.maxRtt);
+    EXPECT_EQ(fast.minRtt, parsed.minRtt);
+    EXPECT_EQ(fast.missed, parsed.missed);
+}
+
 // The numbers of a kept line with the rest `rest`, read from the line and
-// from its record text; each must agree with the other to the bit.
-void ExpectRecordNumbersAsParsed(const std::string& rest) {
+// from its record text; each must agree with the other to the bit. The
+// rest is read three ways: alone (copied), after enough of a line to be
+// read in place, and as the line filter keeps it, its tabs found with the
+// line's.
+void ExpectRecordNumbersAsParsed(const std::string& rest, StatLineFilter& filter) {
     KeptLine line;
     line.name = "r";
     line.nameSize = 1;
@@ -51,15 +63,35 @@ void ExpectRecordNumbersAsParsed(const std::string& rest) {
     text.pop_back();  // the line feed
     StatRecord parsed;
     ASSERT_TRUE(ParseStatRecord(text, parsed));
-    EXPECT_EQ(std::memcmp(&fast.avgRtt, &parsed.avgRtt, sizeof fast.avgRtt), 0) << fast.avgRtt << " " << parsed.avgRtt;
-    EXPECT_EQ(fast.maxRtt, parsed.maxRtt);
-    EXPECT_EQ(fast.minRtt, parsed.minRtt);
-    EXPECT_EQ(fast.missed, parsed.missed);
+    ExpectNumbersAsParsed(fast, parsed);
     EXPECT_EQ(fast.date, parsed.date);
     EXPECT_EQ(fast.time, parsed.time);
+
+    const std::string inLine = std::string(24, 'x') + rest;
+    StatNumbers numbers;
+    ReadLineNumbers(inLine.data() + 24, rest.size(), 24, numbers);
+    StatRecord read;
+    read.avgRtt = numbers.avgRtt;
+    read.maxRtt = numbers.maxRtt;
+    read.minRtt = numbers.minRtt;
+    read.missed = numbers.missed;
+    ExpectNumbersAsParsed(read, parsed);
+
+    const std::string logLine = "20010105\t0930\tM\tr\t" + rest + "\r\n";
+    KeptLine kept;
+    bool wasKept = false;
+    ASSERT_EQ(filter.FilterStatLine(logLine.data(), logLine.size(), kept, wasKept), 0);
+    ASSERT_TRUE(wasKept);
+    ReadRecordNumbers(kept, read);
+    ExpectNumbersAsParsed(read, parsed);
 }
 
 TEST(ReadRecordNumbersTest, AgreesWithTheRecordParser) {
+    StatRun run;
+    run.mapPattern = ".";
+    run.endDate = kOpenEndDate;
+    StatTally tally(StatReportKind::none);
+    StatLineFilter filter(run, tally);
     const char* fixed[] = {
         "122.30\t140\t61\t0", "", "12.5", "12.5\t", "12.\t1\t2\t3", ".5\t1\t2\t3", ".\t1\t2\t3",
         "123456789012345\t1\t2\t3", "1234567890123456\t1\t2\t3",         // 15 and 16 digits
@@ -71,7 +103,7 @@ TEST(ReadRecordNumbersTest, AgreesWithTheRecordParser) {
     };
     for (const char* rest : fixed) {
         SCOPED_TRACE(rest);
-        ExpectRecordNumbersAsParsed(rest);
+        ExpectRecordNumbersAsParsed(rest, filter);
     }
     std::mt19937 random(5);
     const char alphabet[] = "0123456789012345678901234567890123456789..\t\t\t-+ e";
@@ -79,7 +111,7 @@ TEST(ReadRecordNumbersTest, AgreesWithTheRecordParser) {
         std::string rest(random() % 40, '0');
         for (char& c : rest) c = alphabet[random() % (sizeof alphabet - 1)];
         SCOPED_TRACE(rest);
-        ExpectRecordNumbersAsParsed(rest);
+        ExpectRecordNumbersAsParsed(rest, filter);
         if (HasFailure()) break;
     }
 }
