@@ -3,6 +3,7 @@
 #include "reportengine/selection_formula.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -43,6 +44,7 @@ public:
 private:
     const std::string& text;
     size_t pos = 0;
+    int depth = 0;  // parentheses and "not" open around the current factor
     std::string message;
 
     void Fail(const std::string& what) {
@@ -54,9 +56,10 @@ private:
     // A keyword of letters, not followed by another letter or digit.
     bool Keyword(const char* word) {
         SkipBlanks();
-        std::string w(word);
-        if (!StartsWithNoCase(text.substr(pos), w)) return false;
-        size_t end = pos + w.size();
+        const size_t length = std::strlen(word);
+        if (text.size() - pos < length || platform::CompareNoCaseN(text.c_str() + pos, word, length) != 0)
+            return false;
+        size_t end = pos + length;
         if (end < text.size() &&
             (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
             return false;
@@ -107,7 +110,19 @@ private:
         }
         return node;
     }
+    // One level of parentheses or "not" more; past kMaxNesting the parse
+    // fails instead of recursing on.
     std::unique_ptr<FormulaNode> ParseFactor() {
+        if (depth >= kMaxNesting) {
+            Fail("formula nested too deeply");
+            return nullptr;
+        }
+        ++depth;
+        auto node = ParseNested();
+        --depth;
+        return node;
+    }
+    std::unique_ptr<FormulaNode> ParseNested() {
         if (Keyword("not")) {
             auto inner = ParseFactor();
             if (!inner) return nullptr;

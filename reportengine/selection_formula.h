@@ -9,7 +9,8 @@
 // "?" one character, "*" any run), startswith, = and <>; a list matches when
 // any of its items does. not(...), and, or and parentheses combine them,
 // "and" binding tighter than "or". Keywords and text comparisons ignore the
-// letter case of A-Z. The formula is evaluated here, never handed to SQL.
+// letter case of A-Z. Parentheses and "not" nest at most kMaxNesting deep.
+// The formula is evaluated here, never handed to SQL.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,10 @@
 namespace reportengine {
 
 struct FormulaNode;
+
+// Levels of parentheses and "not" a formula may nest; the written formulas
+// use two.
+constexpr int kMaxNesting = 100;
 
 // A parsed formula. An empty formula selects every row.
 class SelectionFormula {

@@ -68,6 +68,29 @@ TEST(SelectionFormulaTest, RefusesWhatDoesNotParse) {
     }
 }
 
+// Nesting is bounded, so a hostile formula ends in a message instead of
+// running the parser out of stack; the limit itself still parses.
+TEST(SelectionFormulaTest, NestingStopsAtItsLimit) {
+    const std::string compare = "{_.DEVICE} = 'a'";
+    auto nested = [&](int levels, bool viaNot) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += viaNot ? "not " : "(";
+        text += compare;
+        if (!viaNot) text += std::string(static_cast<size_t>(levels), ')');
+        return text;
+    };
+    for (bool viaNot : {false, true}) {
+        SCOPED_TRACE(viaNot ? "not" : "parentheses");
+        SelectionFormula formula;
+        std::string error;
+        // The comparison itself is one level.
+        EXPECT_TRUE(formula.Parse(nested(kMaxNesting - 1, viaNot), &error)) << error;
+        EXPECT_FALSE(formula.Parse(nested(kMaxNesting, viaNot), &error));
+        EXPECT_FALSE(formula.Parse(nested(100000, viaNot), &error));
+        EXPECT_EQ(error.substr(0, 25), "formula nested too deeply");
+    }
+}
+
 TEST(SelectionFormulaTest, BindRefusesUnknownField) {
     SelectionFormula formula;
     std::string error;
