@@ -108,14 +108,17 @@ bool ParseSchemaIni(const std::string& text, std::vector<SchemaTable>* tables,
         if (platform::EqualsNoCase(key, "ColNameHeader")) {
             table.columnNameHeader = platform::EqualsNoCase(value, "True");
         } else if (platform::EqualsNoCase(key, "Format")) {
+            // A later Format line replaces an earlier one, quoting included.
             if (platform::EqualsNoCase(value, "TabDelimited")) {
                 table.delimiter = '\t';
+                table.quoted = false;
             } else if (platform::EqualsNoCase(value, "CSVDelimited")) {
                 table.delimiter = ',';
                 table.quoted = true;
             } else if (value.size() == 12 && platform::CompareNoCaseN(value.c_str(), "Delimited(", 10) == 0 &&
                        value[11] == ')') {
                 table.delimiter = value[10];
+                table.quoted = false;
             } else {
                 return fail("unknown format \"" + value + "\"");
             }
