@@ -2,6 +2,8 @@
 // Readers find the format by the file starting with TABLE and "0,1".
 #include "reportengine/dif_writer.h"
 
+#include <cstdlib>
+
 #include "platform/text.h"
 #include "reportengine/code_page.h"
 #include "reportengine/export_file.h"
@@ -21,6 +23,15 @@ std::string Quoted(CodePageEncoder& encoder, const std::string& text) {
     return out + "\"";
 }
 
+// A number as fifteen significant digits, or seventeen when fifteen would
+// not read back as the same double (near the largest doubles fifteen even
+// round up past them, to a text that reads as infinity).
+std::string NumberText(double value) {
+    std::string text = platform::Format("%.15g", value);
+    if (std::strtod(text.c_str(), nullptr) != value) text = platform::Format("%.17g", value);
+    return text;
+}
+
 }  // namespace
 
 std::string DifText(const ReportDocument& document) {
@@ -37,7 +48,7 @@ std::string DifText(const ReportDocument& document) {
         for (size_t c = 0; c < columns; ++c) {
             const SheetCell* cell = c < rows[r].size() ? &rows[r][c] : nullptr;
             if (cell && cell->kind == SheetCell::kNumber)
-                out += platform::Format("0,%.15g\r\nV\r\n", cell->number);
+                out += "0," + NumberText(cell->number) + "\r\nV\r\n";
             else
                 out += "1,0\r\n" + Quoted(encoder, cell ? cell->text : std::string()) + "\r\n";
         }

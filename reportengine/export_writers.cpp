@@ -135,15 +135,22 @@ std::vector<std::vector<std::string>> TableRows(const ReportDocument& document) 
 std::vector<std::string> TextReportLines(const ReportDocument& document) {
     const auto& measures = document.definition.measures;
     constexpr size_t kLabel = 14, kColumn = 14;
-    std::vector<std::string> lines = {document.title, SummaryText(document), ""};
+    // A name keeps to its line: a line break or form feed in it would move
+    // every line after it (and a page's end in paginated text).
+    auto oneLine = [](std::string text) {
+        for (char& c : text)
+            if (c == '\r' || c == '\n' || c == '\f') c = ' ';
+        return text;
+    };
+    std::vector<std::string> lines = {oneLine(document.title), SummaryText(document), ""};
     if (document.devices.empty()) lines.push_back("No data for this period.");
     std::string header = PadRight(GroupingHeader(document.definition.group), kLabel);
     for (Measure m : measures) header += PadLeft(MeasureHeader(m), kColumn);
     for (const DeviceSection& device : document.devices) {
-        lines.push_back(device.device);
+        lines.push_back(oneLine(device.device));
         lines.push_back(header);
         for (const GroupLine& line : device.lines) {
-            std::string text = PadRight(line.label, kLabel);
+            std::string text = PadRight(oneLine(line.label), kLabel);
             for (size_t i = 0; i < measures.size(); ++i)
                 text += PadLeft(FormatMeasure(measures[i], line.values[i]), kColumn);
             lines.push_back(text);

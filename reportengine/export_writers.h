@@ -45,7 +45,8 @@ bool WriteSeparatedValues(const ReportDocument& document, const std::string& pat
 bool WriteTextReport(const ReportDocument& document, const std::string& path, int linesPerPage,
                      std::string* error);
 
-// The lines of the text report (without line ends).
+// The lines of the text report (without line ends). Line breaks and form
+// feeds in the title, device names and labels become blanks.
 std::vector<std::string> TextReportLines(const ReportDocument& document);
 // The rows of the separated-values export, header first.
 std::vector<std::vector<std::string>> TableRows(const ReportDocument& document);
