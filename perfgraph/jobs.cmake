@@ -26,3 +26,7 @@ qvn_add_test(perfgraph_jobs_test
     ${CMAKE_CURRENT_SOURCE_DIR}/program_settings_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/selection_formula_test.cpp
   LIBS qvn_perfgraph)
+
+qvn_add_fuzzer(arguments_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/arguments_fuzz.cpp LIBS qvn_perfgraph)
+qvn_add_fuzzer(job_formula_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/job_formula_fuzz.cpp
+               LIBS qvn_perfgraph qvn_reportengine)
