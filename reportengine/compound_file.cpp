@@ -32,7 +32,9 @@ bool CompoundFileBytes(const std::vector<CompoundStream>& streams, std::string* 
         ok = bytes && size > 0;
         if (ok) file->assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     }
-    gsf_output_close(sink);
+    // Closing the OLE2 writer closes its sink as well; a second close is
+    // refused with a message on standard error.
+    if (!gsf_output_is_closed(sink)) gsf_output_close(sink);
     g_object_unref(sink);
     if (!ok) *error = "cannot make the OLE2 container";
     return ok;
