@@ -16,9 +16,10 @@
 //   must tile the file from BOF to EOF;
 // - a saved report through the engine's reader (ParseSavedReport), giving
 //   the same report, every number the same double.
-// Every writer must succeed: the reports here are far below any format's
-// row limit.
+// Every writer must succeed (the reports here are far below any format's
+// row limit) without a critical message from the libraries it uses.
 #include <QGuiApplication>
+#include <glib.h>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -380,6 +381,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Charts and PDF pages are painted by Qt, which needs an application;
     // offscreen, so that no display is involved.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A library's critical message (libgsf refusing a call, say) is a
+    // finding, not a line on standard error.
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL));
     static int argc = 1;
     static char name[] = "export_writers_fuzz";
     static char* argv[] = {name, nullptr};
