@@ -1,9 +1,9 @@
 // Fuzz target of the export writers. The input decodes into a small report
-// (export_writers_fuzz.cpp's DecodeReport: a definition, a title, up to
-// three devices of up to five lines, names with any bytes, numbers from
-// ordinary ones to the extremes: infinities, NaN, the largest and smallest
-// doubles), and its first byte picks the format. WriteExport writes the
-// file into one folder of this process, and the file is read back:
+// (DecodeReport: a definition, a title, up to three devices of up to five
+// lines, names with any bytes, numbers from ordinary ones to the extremes:
+// infinities, NaN, the largest and smallest doubles), and its first byte
+// picks the format (PickFormat). WriteExport writes the file into one
+// folder of this process, and the file is read back:
 // - CSV and TSV through the engine's own field splitter (schema_ini.h),
 //   giving TableRows again (TSV with its tabs and line breaks as blanks);
 // - text and paginated text as TextReportLines, pages of exactly the lines
@@ -59,6 +59,25 @@ void Check(bool ok, int line = __builtin_LINE()) {
 }
 
 constexpr int kFormatCount = static_cast<int>(ExportFormat::kSavedReport) + 1;
+
+// The format of the first input byte. The formats that paint charts or
+// pages with Qt take a hundred times as long as the others, so they come
+// up a quarter as often: byte values below 4 * kFormatCount pick every
+// format, the rest only the quick ones.
+ExportFormat PickFormat(unsigned byte) {
+    static const std::vector<ExportFormat> quick = [] {
+        std::vector<ExportFormat> formats;
+        for (int f = 0; f < kFormatCount; ++f) {
+            const auto format = static_cast<ExportFormat>(f);
+            if (format != ExportFormat::kHtml && format != ExportFormat::kPdf && format != ExportFormat::kRtf &&
+                format != ExportFormat::kWord)
+                formats.push_back(format);
+        }
+        return formats;
+    }();
+    if (byte < static_cast<unsigned>(kFormatCount)) return static_cast<ExportFormat>(byte);
+    return quick[byte % quick.size()];
+}
 
 // Reads the fuzz input front to back; past its end every byte is 0.
 class Bytes {
@@ -397,7 +416,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    const ExportFormat format = static_cast<ExportFormat>(data[0] % kFormatCount);
+    const ExportFormat format = PickFormat(data[0]);
     const int linesPerPage = data[1] % 70;
     Bytes in(data + 2, size - 2);
     const ReportDocument document = DecodeReport(in);
