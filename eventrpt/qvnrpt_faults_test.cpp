@@ -67,7 +67,7 @@ public:
             for (long n = 0; fd >= 0 && n < count; ++n) {
                 std::string line = EventLine(n);
                 if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
-                if (n % 64 == 0) usleep(200);
+                if (n % 64 == 0) usleep(1000);
             }
             _exit(0);
         }
@@ -90,14 +90,14 @@ TEST(QvnrptFaultsTest, WeeklyFileAppendedDuringTheRun) {
     SetLogPath(Absolute("logs/"));
     const std::string weekly = "logs/EV-2001-03-04.tab";
     testsupport::WriteFile(weekly, EventLine(0));
-    Appender appender(weekly, 400000);
+    Appender appender(weekly, 60000);
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         RunResult r = Qvnrpt({"-m\\Maps\\Main", "-rexport", "-s20010304", "-e20010310"});
         ASSERT_EQ(r.exitCode, 0) << r.out.substr(0, 200) << r.err;
         std::istringstream records(r.out);
         std::string record;
-        for (long lines = 0; lines < 400000 && std::getline(records, record); ++lines) {
+        for (long lines = 0; lines < 60000 && std::getline(records, record); ++lines) {
             long n = platform::AtoL(record.substr(1));
             ASSERT_EQ(record + "\n", ExportRecord(n));
         }

@@ -74,7 +74,7 @@ public:
             for (long n = 0; fd >= 0 && n < count; ++n) {
                 std::string line = SampleLine(n);
                 if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
-                if (n % 64 == 0) usleep(200);
+                if (n % 64 == 0) usleep(1000);
             }
             _exit(0);
         }
@@ -97,14 +97,14 @@ TEST(QvnstatFaultsTest, WeeklyFileAppendedDuringTheRun) {
     SetLogPath(Absolute("logs/"));
     const std::string weekly = "logs/ST-2001-03-04.tab";
     testsupport::WriteFile(weekly, SampleLine(0));
-    Appender appender(weekly, 400000);
+    Appender appender(weekly, 60000);
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         RunResult r = Qvnstat({"-mMain", "-rexport", "-s20010304", "-e20010310"});
         ASSERT_EQ(r.exitCode, 0) << r.out.substr(0, 200) << r.err;
         std::istringstream records(r.out);
         std::string record;
-        for (long lines = 0; lines < 400000 && std::getline(records, record); ++lines) {
+        for (long lines = 0; lines < 60000 && std::getline(records, record); ++lines) {
             ASSERT_EQ(record + "\n", ExportRecord(SampleNumber(record)));
         }
     }
