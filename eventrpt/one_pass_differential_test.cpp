@@ -9,12 +9,14 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eventrpt/detail_report.h"
 #include "eventrpt/event_log.h"
 #include "eventrpt/memory_output.h"
 #include "eventrpt/reference_reports.h"
+#include "eventrpt/report_comparison.h"
 #include "eventrpt/summary_report.h"
 #include "monlog/report_utilities.h"
 #include "platform/local_time.h"
@@ -121,60 +123,16 @@ ReportRun Options(std::mt19937& random) {
     return run;
 }
 
-struct Outcome {
-    int normalised = 0;
-    int reported = 0;
-    std::string page;
-    std::string records;
-    ReportRun run;
-};
+using Outcome = ReportOutcome;
 
-// The first way: records into memory line by line, then a report reading
-// them once per device.
 Outcome Reference(ReportRun run, const std::string& log, const std::string& report,
                   const struct tm& templ) {
-    Outcome outcome;
-    run.asOfStamp = AsOfStamp(run.endText, run.todayText, run.nowHour, run.nowMinute);
-    MemoryOutput records;
-    run.recordFile = records.File();
-    StringRecordSource source(log);
-    std::string piece;
-    while (source.ReadPiece(kLogPieceLimit, piece)) reference::NormaliseLine(run, piece);
-    run.recordFile = nullptr;
-    outcome.records = records.Text();
-    if (run.deviceIndex == "\t") {
-        outcome.normalised = 1;
-    } else {
-        StringRecordSource recordSource(outcome.records);
-        MemoryOutput page;
-        if (report == "detail") {
-            reference::WriteDetailReport(run, recordSource, templ, page.File());
-        } else {
-            outcome.reported = reference::WriteSummaryReport(run, recordSource, templ, page.File());
-        }
-        outcome.page = page.Text();
-    }
-    outcome.run = run;
-    return outcome;
+    return ReferenceOutcome(std::move(run), log, report, templ);
 }
 
-// The one-pass way, from the log file.
 Outcome OnePass(ReportRun run, const std::string& report, const struct tm& templ,
                 size_t budget) {
-    Outcome outcome;
-    MemoryOutput page;
-    if (report == "detail") {
-        DetailReportPass pass(run, templ, budget);
-        outcome.normalised = NormaliseLogInto(run, "events.log", pass);
-        if (outcome.normalised == 0) outcome.reported = pass.Print(page.File()) ? 0 : 1;
-    } else {
-        SummaryReportPass pass(run, templ);
-        outcome.normalised = NormaliseLogInto(run, "events.log", pass);
-        if (outcome.normalised == 0) outcome.reported = pass.Print(page.File());
-    }
-    outcome.page = page.Text();
-    outcome.run = run;
-    return outcome;
+    return OnePassOutcome(std::move(run), "events.log", report, templ, budget);
 }
 
 void ExpectSame(const Outcome& slow, const Outcome& fast) {

@@ -43,8 +43,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
   seeds=()
   while IFS= read -r dir; do [ -d "$dir" ] && seeds+=("$dir"); done <"$build/fuzz/$t.seeds"
+  # A slow input is a finding only once it times out: on a busy machine
+  # (CI) libFuzzer's own mark, 10 s, is passed by inputs that take a
+  # fraction of it on an idle one.
   args=(-max_total_time="$seconds" -artifact_prefix="$findings/" -print_final_stats=1
-        -rss_limit_mb=2048 -timeout=25)
+        -rss_limit_mb=2048 -timeout=25 -report_slow_units=25)
   [ "$runs" -gt 0 ] && args+=(-runs="$runs")
   rc=0
   if [ "$jobs" -gt 1 ]; then
