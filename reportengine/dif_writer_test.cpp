@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
 #include "reportengine/export_readers.h"
 #include "reportengine/export_writers.h"
 #include "testsupport/test_environment.h"
@@ -20,6 +24,28 @@ TEST(DifWriterTest, HeaderNamesTheTableAndCountsColumnsAndRows) {
     EXPECT_NE(dif.find("0,15\r\nV\r\n0,26\r\nV\r\n0,25\r\nV\r\n0,2\r\nV\r\n"), std::string::npos);
     EXPECT_NE(dif.find("\"Z\xfcrich \"\"srv1\"\"\tB\""), std::string::npos);
     EXPECT_EQ(dif.substr(dif.size() - 11), "-1,0\r\nEOD\r\n");
+}
+
+// Fifteen digits round the largest doubles up past them, to a text that
+// reads as infinity; such a number is written with seventeen.
+TEST(DifWriterTest, NumbersReadBackAsTheSameDouble) {
+    const double largest = std::numeric_limits<double>::max();
+    ReportDocument document = ExportSample();
+    for (double& value : document.devices[0].lines[0].values) value = largest;
+    const std::string dif = DifText(document);
+    size_t found = 0;
+    for (size_t at = dif.find("\r\n0,"); at != std::string::npos; at = dif.find("\r\n0,", at + 1)) {
+        const std::string number = dif.substr(at + 4, dif.find("\r\n", at + 4) - at - 4);
+        const double value = std::strtod(number.c_str(), nullptr);
+        EXPECT_TRUE(std::isfinite(value)) << number;
+        if (value > 1e308) {
+            EXPECT_EQ(value, largest) << number;
+            ++found;
+        }
+    }
+    EXPECT_GT(found, 0u);
+    // Ordinary figures keep their short form.
+    EXPECT_NE(DifText(ExportSample()).find("0,15\r\nV\r\n0,26\r\nV\r\n"), std::string::npos);
 }
 
 TEST(DifWriterTest, LibreOfficeReadsTheTable) {

@@ -102,7 +102,8 @@ TEST(ExportWritersTest, PaginatedTextHasFullPages) {
     d.measures = {Measure::kAvg};
     std::vector<StatRow> rows;
     for (int day = 1; day <= 28; ++day)
-        for (const char* device : {"a", "b", "c"})
+        // A line break or form feed in a name must not move a page's end.
+        for (const char* device : {"a", "b", "c\r\nx\fy"})
             rows.push_back({std::to_string(20010200 + day), "1200", "M", device, 1, 1, 1, 0});
     ReportDocument doc = BuildReport(d, "T: all", rows);
     std::string path = testsupport::SandboxDir() + "/p.txt";
