@@ -4,8 +4,9 @@
 // the same definition, and that text is written again unchanged. A text
 // that does not parse leaves a message. A text with a rows part is also
 // read as a saved report: one that reads back is written by
-// FormatSavedReport into a text that reads back to the same report, every
-// number to the same double, and is written again unchanged.
+// FormatSavedReport into a text that reads back to the same report (its
+// definition's title on one line), every number to the same double, and is
+// written again unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "reportengine/report_definition.h"
 #include "reportengine/saved_report.h"
 
@@ -72,6 +74,12 @@ void CheckSavedReport(const std::string& text) {
     const std::string written = reportengine::FormatSavedReport(document);
     ReportDocument again;
     Check(reportengine::ParseSavedReport(written, &again, &error));
+    // A saved report writes its definition's title on one line: a carriage
+    // return inside it (the only line break a definition's title can hold)
+    // becomes a blank.
+    for (char& c : document.definition.title)
+        if (c == '\r' || c == '\n') c = ' ';
+    document.definition.title = platform::Trim(document.definition.title, " \t\r");
     Check(SameReport(document, again));
     Check(reportengine::FormatSavedReport(again) == written);
 }
