@@ -346,6 +346,11 @@ int NormaliseLogInto(ReportRun& run, const std::string& path, RecordSink& sink) 
     std::string_view piece;
     while (reader.NextPiece(kLogPieceLimit, piece)) normaliser.Piece(piece);
     std::fclose(log);
+    // A read error partway would leave the rest of the log out unseen.
+    if (reader.Failed()) {
+        AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));
+        return 1;
+    }
     // Records that could not be kept (a full disk) would make the report
     // leave events out: that is a failure, not a report.
     if (sink.Failed()) {
@@ -405,6 +410,7 @@ int NormaliseLog(ReportRun& run, const std::string& path) {
     }
 
     bool written;
+    bool readFailed;
     {
         ClosingRecordFile records(file);
         BlockLineReader reader(fileno(log), kLogReadBlock);
@@ -412,8 +418,13 @@ int NormaliseLog(ReportRun& run, const std::string& path) {
         std::string_view piece;
         while (reader.NextPiece(kLogPieceLimit, piece)) normaliser.Piece(piece);
         written = records.Close();
+        readFailed = reader.Failed();
     }
     std::fclose(log);
+    if (readFailed) {
+        AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));
+        return 1;
+    }
     if (!written) {
         AppendFailure(run, writeFailure);
         return 1;

@@ -174,3 +174,14 @@ TEST(QvnrptFaultsTest, LogThatIsAFifoOrAFolder) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Report Failed:Failed to write " + Absolute("merged/QVNEvent.log") + "\n");
 }
+
+// A log whose reads fail (the program's own memory file, unreadable at
+// offset 0) fails every report instead of reporting on what came before.
+TEST(QvnrptFaultsTest, ReadErrorInTheLogFailsTheRun) {
+    for (const char* report : {"-rdetail", "-rsummary", "-rexport"}) {
+        SCOPED_TRACE(report);
+        RunResult r = Qvnrpt({"-m\\Maps\\Main", "-l/proc/self/mem", report});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "Report Failed:Failed to read /proc/self/mem\n");
+    }
+}

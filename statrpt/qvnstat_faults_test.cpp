@@ -180,3 +180,14 @@ TEST(QvnstatFaultsTest, LogThatIsAFifoOrAFolder) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Qvn Report Failed:Failed to write " + Absolute("merged/qvnstatdata.tab") + "\n");
 }
+
+// A log whose reads fail (the program's own memory file, unreadable at
+// offset 0) fails the run instead of reporting on what came before.
+TEST(QvnstatFaultsTest, ReadErrorInTheLogFailsTheRun) {
+    for (const char* report : {"-rdaily", "-rdow", "-rexport"}) {
+        SCOPED_TRACE(report);
+        RunResult r = Qvnstat({"-mMain", "-l/proc/self/mem", report});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "Qvn Report Failed:Failed to read /proc/self/mem\n");
+    }
+}

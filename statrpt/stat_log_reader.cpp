@@ -330,8 +330,7 @@ int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
 
     StatLineFilter filter(run, tally);
     // The filter ends a line's text at its carriage return or NUL byte, so
-    // the pieces come as they are in the file; a read error ends the lines
-    // as the end of the file does.
+    // the pieces come as they are in the file.
     BlockLineReader log(fileno(logFile.get()), 1 << 20, BlockLineReader::LineEnds::kAsRead);
     std::string_view piece;
     KeptLine line;
@@ -339,6 +338,11 @@ int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
     while (log.NextPiece(kLinePieceLimit, piece)) {
         if (filter.FilterStatLine(piece.data(), piece.size(), line, kept) == 1) return 1;
         if (kept) tally.Add(line);
+    }
+    // A read error partway would leave the rest of the log out unseen.
+    if (log.Failed()) {
+        AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));
+        return 1;
     }
     // Text that did not reach the temporary file would vanish from the
     // report without a word: a failed write fails the run.
