@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "testsupport/report_date.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -25,14 +26,8 @@ RunResult Qvnrpt(std::vector<std::string> args, const std::vector<std::string>& 
 }
 
 // The report date is the time of the run; goldens carry a fixed one.
-std::string FixReportDate(std::string page) {
-    const std::string label = "Report Date: ";
-    size_t at = page.find(label);
-    if (at != std::string::npos) {
-        size_t end = page.find('\n', at);
-        page.replace(at + label.size(), end - at - label.size(), "Mon Mar 12 08:00:00 2001");
-    }
-    return page;
+std::string FixReportDate(const std::string& page) {
+    return testsupport::FixReportDate(page, "Mon Mar 12 08:00:00 2001");
 }
 
 // Names left in the temporary directory (record files not deleted).

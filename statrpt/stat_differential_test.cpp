@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "statrpt/stat_driver.h"
 #include "statrpt/stat_reference.h"
+#include "testsupport/report_date.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -22,18 +23,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-// The report date is the moment of the run; the two runs may fall in
-// different seconds.
-std::string MaskReportDate(std::string text) {
-    const std::string label = "Report Date: ";
-    size_t at = text.find(label);
-    if (at != std::string::npos) {
-        size_t end = text.find('\n', at);
-        text.replace(at + label.size(), end - at - label.size(), 1, '*');
-    }
-    return text;
-}
 
 template <typename Run>
 Outcome Capture(Run run) {
@@ -49,7 +38,7 @@ Outcome Capture(Run run) {
     sortAscending = true;
     std::fclose(out);
     std::fclose(err);
-    outcome.out = MaskReportDate(std::string(outText, outSize));
+    outcome.out = testsupport::FixReportDate(std::string(outText, outSize));
     outcome.err = std::string(errText, errSize);
     std::free(outText);
     std::free(errText);

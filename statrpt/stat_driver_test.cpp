@@ -7,6 +7,7 @@
 
 #include "monlog/report_utilities.h"
 #include "platform/files.h"
+#include "testsupport/report_date.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -20,17 +21,6 @@ std::string TestData(const std::string& name) { return testsupport::SourceDir() 
 RunResult Qvnstat(std::vector<std::string> args) {
     args.insert(args.begin(), BinPath("qvnstat"));
     return testsupport::Run(args);
-}
-
-// The report date is the time of the run: golden files show it as "*".
-std::string MaskReportDate(std::string text) {
-    const std::string label = "Report Date: ";
-    size_t at = text.find(label);
-    if (at != std::string::npos) {
-        size_t end = text.find('\n', at);
-        text.replace(at + label.size(), end - at - label.size(), 1, '*');
-    }
-    return text;
 }
 
 StatRun Options(const std::vector<std::string>& args) {
@@ -139,7 +129,7 @@ TEST(QvnstatTest, GoldenReportsOfSmallLog) {
         args.push_back("-l" + TestData("small.tab"));
         RunResult r = Qvnstat(args);
         EXPECT_EQ(r.exitCode, 0) << r.out;
-        EXPECT_EQ(MaskReportDate(r.out), ReadFile(TestData(row.golden)));
+        EXPECT_EQ(testsupport::FixReportDate(r.out), ReadFile(TestData(row.golden)));
         EXPECT_EQ(r.err, "");
     }
     EXPECT_TRUE(platform::ListMatching(platform::TempDirectory() + "qvn*").empty());
