@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "testsupport/scratch_mount.h"
+#include "testsupport/log_settings.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -33,19 +34,6 @@ RunResult Qvnrpt(std::vector<std::string> args, const std::vector<std::string>& 
 
 std::string Absolute(const std::string& path) {
     return std::filesystem::absolute(path).string();
-}
-
-void SetLogPath(const std::string& directory) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Keldane\\Quorvane\\LogSettings", 0,
-                              nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, "LogPath", 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(directory.c_str()),
-                             static_cast<DWORD>(directory.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
 }
 
 // An outage of device n: numbered, so that a cut line shows in the records.
@@ -87,7 +75,7 @@ private:
 // each prints the records of whole lines only.
 TEST(QvnrptFaultsTest, WeeklyFileAppendedDuringTheRun) {
     fs::create_directory("logs");
-    SetLogPath(Absolute("logs/"));
+    testsupport::SetLogPath(Absolute("logs/"));
     const std::string weekly = "logs/EV-2001-03-04.tab";
     testsupport::WriteFile(weekly, EventLine(0));
     Appender appender(weekly, 60000);
@@ -110,7 +98,7 @@ TEST(QvnrptFaultsTest, WeeklyFileAppendedDuringTheRun) {
 TEST(QvnrptFaultsTest, DiskFullDuringTheMerge) {
     testsupport::ScratchMount disk("small", 256);
     if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
-    SetLogPath(Absolute("small/"));
+    testsupport::SetLogPath(Absolute("small/"));
     std::string week;
     while (week.size() + EventLine(1).size() < 1000) week += EventLine(week.size());
     for (int weekNumber = 0; weekNumber < 40; ++weekNumber) {
@@ -169,7 +157,7 @@ TEST(QvnrptFaultsTest, LogThatIsAFifoOrAFolder) {
     fs::create_directory("merged");
     testsupport::WriteFile("merged/EV-2001-03-04.tab", EventLine(1));
     ASSERT_EQ(mkfifo("merged/QVNEvent.log", 0644), 0);
-    SetLogPath(Absolute("merged/"));
+    testsupport::SetLogPath(Absolute("merged/"));
     RunResult r = Qvnrpt({"-m\\Maps\\Main", "-s20010304", "-e20010310"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Report Failed:Failed to write " + Absolute("merged/QVNEvent.log") + "\n");

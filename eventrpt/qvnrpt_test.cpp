@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "testsupport/log_settings.h"
 #include "testsupport/report_date.h"
 #include "testsupport/test_environment.h"
 
@@ -36,19 +37,6 @@ std::vector<std::string> TempFiles() {
     for (const auto& entry : fs::directory_iterator(platform::TempDirectory()))
         names.push_back(entry.path().filename().string());
     return names;
-}
-
-void SetLogPath(const std::string& directory) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Keldane\\Quorvane\\LogSettings", 0,
-                              nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, "LogPath", 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(directory.c_str()),
-                             static_cast<DWORD>(directory.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
 }
 
 void Simulate(const std::string& directory) {
@@ -167,7 +155,7 @@ TEST(QvnrptTest, OpenOutagesOfAnAlternateLogRunToNow) {
 TEST(QvnrptTest, MergesTheWeeklyFilesOfThePeriodFromLogPath) {
     const std::string logs = testsupport::SandboxDir() + "/logs/";
     Simulate(logs);
-    SetLogPath(logs);
+    testsupport::SetLogPath(logs);
     RunResult r = Qvnrpt({"-mMain.qvm", "-s20010307", "-e20010316", "-rsummary"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("Main.qvm Downtime Summary\n"), std::string::npos) << r.out;

@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "testsupport/scratch_mount.h"
+#include "testsupport/log_settings.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -33,19 +34,6 @@ RunResult Qvnstat(std::vector<std::string> args, const std::vector<std::string>&
 
 std::string Absolute(const std::string& path) {
     return std::filesystem::absolute(path).string();
-}
-
-void SetLogPath(const std::string& directory) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Keldane\\Quorvane\\LogSettings", 0,
-                              nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, "LogPath", 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(directory.c_str()),
-                             static_cast<DWORD>(directory.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
 }
 
 // Sample n, of one of 40 devices: its round-trip time is n, so that a cut
@@ -94,7 +82,7 @@ private:
 // each prints the records of whole lines only.
 TEST(QvnstatFaultsTest, WeeklyFileAppendedDuringTheRun) {
     fs::create_directory("logs");
-    SetLogPath(Absolute("logs/"));
+    testsupport::SetLogPath(Absolute("logs/"));
     const std::string weekly = "logs/ST-2001-03-04.tab";
     testsupport::WriteFile(weekly, SampleLine(0));
     Appender appender(weekly, 60000);
@@ -116,7 +104,7 @@ TEST(QvnstatFaultsTest, WeeklyFileAppendedDuringTheRun) {
 TEST(QvnstatFaultsTest, DiskFullDuringTheMerge) {
     testsupport::ScratchMount disk("small", 256);
     if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
-    SetLogPath(Absolute("small/"));
+    testsupport::SetLogPath(Absolute("small/"));
     std::string week;
     while (week.size() + SampleLine(1).size() < 1000) week += SampleLine(week.size());
     for (int weekNumber = 0; weekNumber < 40; ++weekNumber) {
@@ -175,7 +163,7 @@ TEST(QvnstatFaultsTest, LogThatIsAFifoOrAFolder) {
     fs::create_directory("merged");
     testsupport::WriteFile("merged/ST-2001-03-04.tab", SampleLine(1));
     ASSERT_EQ(mkfifo("merged/qvnstatdata.tab", 0644), 0);
-    SetLogPath(Absolute("merged/"));
+    testsupport::SetLogPath(Absolute("merged/"));
     RunResult r = Qvnstat({"-mMain", "-s20010304", "-e20010310"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Qvn Report Failed:Failed to write " + Absolute("merged/qvnstatdata.tab") + "\n");
