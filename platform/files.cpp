@@ -208,36 +208,38 @@ uint64_t File::Length() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
-size_t File::Read(void* buffer, size_t count) {
-    if (fd_ < 0) throw FileError("file not open", path_, EBADF);
+namespace {
+// Reads until `count` bytes have come or the file ends, again after a
+// signal; `readSome(out, want, done)` is one read(2) or pread(2).
+template <typename ReadSome>
+size_t ReadFullOrToEnd(const std::string& path, void* buffer, size_t count, ReadSome readSome) {
     char* out = static_cast<char*>(buffer);
     size_t total = 0;
     while (total < count) {
-        ssize_t n = ::read(fd_, out + total, count - total);
+        ssize_t n = readSome(out + total, count - total, total);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("cannot read", path_, errno);
+            throw FileError("cannot read", path, errno);
         }
         if (n == 0) break;
         total += static_cast<size_t>(n);
     }
     return total;
 }
+}  // namespace
+
+size_t File::Read(void* buffer, size_t count) {
+    if (fd_ < 0) throw FileError("file not open", path_, EBADF);
+    return ReadFullOrToEnd(path_, buffer, count, [this](char* out, size_t want, size_t) {
+        return ::read(fd_, out, want);
+    });
+}
 
 size_t File::ReadAt(uint64_t offset, void* buffer, size_t count) {
     if (fd_ < 0) throw FileError("file not open", path_, EBADF);
-    char* out = static_cast<char*>(buffer);
-    size_t total = 0;
-    while (total < count) {
-        ssize_t n = ::pread(fd_, out + total, count - total, static_cast<off_t>(offset + total));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError("cannot read", path_, errno);
-        }
-        if (n == 0) break;
-        total += static_cast<size_t>(n);
-    }
-    return total;
+    return ReadFullOrToEnd(path_, buffer, count, [this, offset](char* out, size_t want, size_t done) {
+        return ::pread(fd_, out, want, static_cast<off_t>(offset + done));
+    });
 }
 
 uint64_t File::Position() const {

@@ -43,6 +43,7 @@
 #include "reportengine/lotus_writer.h"
 #include "reportengine/record_style_writer.h"
 #include "reportengine/rtf_writer.h"
+#include "reportengine/same_numbers.h"
 #include "reportengine/saved_report.h"
 #include "reportengine/schema_ini.h"
 #include "reportengine/sheet_rows.h"
@@ -348,15 +349,6 @@ void CheckRecords(const std::string& bytes, unsigned first, unsigned last) {
         at += 4 + length;
     }
     Check(at == bytes.size() && id == last && length == 0);
-}
-
-bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::isnan(a[i]) ? !std::isnan(b[i]) : (a[i] != b[i] || std::signbit(a[i]) != std::signbit(b[i])))
-            return false;
-    }
-    return true;
 }
 
 // A saved report reads back as the report it was, every number the same

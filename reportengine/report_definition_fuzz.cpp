@@ -17,6 +17,7 @@
 
 #include "platform/text.h"
 #include "reportengine/report_definition.h"
+#include "reportengine/same_numbers.h"
 #include "reportengine/saved_report.h"
 
 namespace {
@@ -35,15 +36,6 @@ void Check(bool ok, int line = __builtin_LINE()) {
 bool Same(const ReportDefinition& a, const ReportDefinition& b) {
     return a.title == b.title && a.group == b.group && a.measures == b.measures && a.chart == b.chart &&
            a.chartMeasures == b.chartMeasures;
-}
-
-bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::isnan(a[i]) ? !std::isnan(b[i]) : (a[i] != b[i] || std::signbit(a[i]) != std::signbit(b[i])))
-            return false;
-    }
-    return true;
 }
 
 bool SameReport(const ReportDocument& a, const ReportDocument& b) {
