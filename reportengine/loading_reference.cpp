@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "reportengine/engine.h"
 #include "reportengine/selection_formula.h"
+#include "reportengine/text_table.h"
 
 namespace reference {
 
@@ -22,15 +23,6 @@ using namespace reportengine;
 namespace {
 
 std::string Trim(const std::string& text) { return platform::Trim(text, " \t\r"); }
-
-std::string QuoteIdentifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 }  // namespace
 
