@@ -62,21 +62,8 @@ void CheckSplit(std::string_view piece) {
 // The run as the driver leaves it before normalising, from one byte.
 ReportRun Options(uint8_t bits) {
     static const char* const kSorts[] = {"", "descend", "score", "Score"};
-    ReportRun run;
-    run.mapName = "\\Maps\\Core";
-    run.reportTitle = "Core";
-    run.sortMode = kSorts[bits & 3];
-    if (bits & 4) run.startDate = 20010303 + (bits >> 5) % 5;
-    if (bits & 8) run.endDate = 20010305 + (bits >> 5) % 6;
-    run.endText = run.endDate ? std::to_string(run.endDate) : "";
-    if (run.endDate == 0) run.endDate = 99999999;
-    run.startFilterActive = run.startDate != 0;
-    run.firstRecordPending = true;
-    run.todayText = "20010309";
-    run.nowHour = 14;
-    run.nowMinute = 5;
-    run.reportDateText = "Fri Mar  9 14:05:00 2001\n";
-    return run;
+    return ComparisonRun(kSorts[bits & 3], (bits & 4) ? 20010303 + (bits >> 5) % 5 : 0,
+                         (bits & 8) ? 20010305 + (bits >> 5) % 6 : 0);
 }
 
 }  // namespace

@@ -106,21 +106,10 @@ std::string RandomLog(std::mt19937& random) {
 // A run as the driver leaves it before normalising.
 ReportRun Options(std::mt19937& random) {
     static const char* const kSorts[] = {"", "ascend", "descend", "score", "Score"};
-    ReportRun run;
-    run.mapName = kMap;
-    run.reportTitle = "Core";
-    run.sortMode = Pick(random, kSorts);
-    if (random() % 3 == 0) run.startDate = 20010303 + static_cast<int32_t>(random() % 5);
-    if (random() % 3 == 0) run.endDate = 20010305 + static_cast<int32_t>(random() % 6);
-    run.endText = run.endDate ? std::to_string(run.endDate) : "";
-    if (run.endDate == 0) run.endDate = 99999999;
-    run.startFilterActive = run.startDate != 0;
-    run.firstRecordPending = true;
-    run.todayText = "20010309";
-    run.nowHour = 14;
-    run.nowMinute = 5;
-    run.reportDateText = "Fri Mar  9 14:05:00 2001\n";
-    return run;
+    std::string sortMode = Pick(random, kSorts);
+    int32_t startDate = random() % 3 == 0 ? 20010303 + static_cast<int32_t>(random() % 5) : 0;
+    int32_t endDate = random() % 3 == 0 ? 20010305 + static_cast<int32_t>(random() % 6) : 0;
+    return ComparisonRun(sortMode, startDate, endDate);
 }
 
 using Outcome = ReportOutcome;

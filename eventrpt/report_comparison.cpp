@@ -9,6 +9,24 @@
 #include "eventrpt/summary_report.h"
 #include "monlog/report_utilities.h"
 
+ReportRun ComparisonRun(const std::string& sortMode, int32_t startDate, int32_t endDate) {
+    ReportRun run;
+    run.mapName = "\\Maps\\Core";
+    run.reportTitle = "Core";
+    run.sortMode = sortMode;
+    run.startDate = startDate;
+    run.endDate = endDate;
+    run.endText = run.endDate ? std::to_string(run.endDate) : "";
+    if (run.endDate == 0) run.endDate = 99999999;
+    run.startFilterActive = run.startDate != 0;
+    run.firstRecordPending = true;
+    run.todayText = "20010309";
+    run.nowHour = 14;
+    run.nowMinute = 5;
+    run.reportDateText = "Fri Mar  9 14:05:00 2001\n";
+    return run;
+}
+
 ReportOutcome ReferenceOutcome(ReportRun run, const std::string& log, const std::string& report,
                                const struct tm& templ) {
     ReportOutcome outcome;

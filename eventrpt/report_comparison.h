@@ -11,6 +11,11 @@
 
 #include "eventrpt/report_run.h"
 
+// A run of map \Maps\Core as the driver leaves it before normalising, on
+// Fri 9 March 2001 at 14:05: `sortMode` as -o gives it, `startDate` and
+// `endDate` yyyymmdd or 0 when not given.
+ReportRun ComparisonRun(const std::string& sortMode, int32_t startDate, int32_t endDate);
+
 struct ReportOutcome {
     int normalised = 0;  // 0, or 1 when the map had no device
     int reported = 0;    // 0, or 1 when the report failed
