@@ -133,24 +133,34 @@ std::vector<std::string> SectionNames(const std::vector<std::string>& lines) {
 // Locks the file itself (the lock follows the file's current inode, since
 // writers replace it by rename), lets `change` edit its lines and, when it
 // returns true, writes them to a temporary file and renames it over.
+//
+// A lock won on an inode that a rename has since replaced is let go and
+// taken again on the new file. That retry has no count: a busy writer in
+// another process can win the new file first many times in a row on a
+// loaded machine, and each loss means that writer finished a save, so the
+// wait ends when the other writers pause.
 template <typename F>
 bool RewriteLocked(const std::string& path, F change) {
     int fd = -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (;;) {
         fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) return false;
         int r;
         while ((r = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
+        if (r != 0) {
+            ::close(fd);
+            return false;
+        }
         struct stat held, now;
-        if (r == 0 && fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 &&
-            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+        if (fstat(fd, &held) != 0) {
+            ::close(fd);
+            return false;
+        }
+        if (stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
             break;
         ::close(fd);
-        fd = -1;
-        if (r != 0) return false;
     }
-    if (fd < 0) return false;
     std::string text;
     char buf[65536];
     bool readOk = true;
