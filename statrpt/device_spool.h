@@ -1,9 +1,9 @@
 // DeviceSpool: text gathered per device in one pass over a log and given
 // back device by device, each device's text in the order it was added. It
-// holds up to a fixed amount in memory (twice that while it sorts the text
-// by device); beyond that it moves the text, a block per device, to a file
-// (the run's temporary record file), so memory never grows with the log,
-// only the file does.
+// holds up to a fixed amount in memory, as a chain of small chunks per
+// device; beyond that it moves all the chunks to a file (the run's
+// temporary record file), a block per device, and starts again with empty
+// memory, so memory never grows with the log, only the file does.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +11,16 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class DeviceSpool {
 public:
-    // `memoryLimit`: bytes of text held in memory (at least kMinimumMemory
-    // is used).
+    // `memoryLimit`: bytes of memory the chunks take at most (at least
+    // kMinimumMemory is used). Memory is taken as chunks are first used.
     explicit DeviceSpool(size_t memoryLimit);
+    ~DeviceSpool();
+    DeviceSpool(const DeviceSpool&) = delete;
+    DeviceSpool& operator=(const DeviceSpool&) = delete;
 
     // The file that takes the text beyond the memory limit, open for
     // reading and writing and empty; the caller keeps it open while the
@@ -33,21 +35,26 @@ public:
     // bytes (at most kLargestPiece) of `device`, valid until Commit, which
     // adds the first `used` of them.
     char* Reserve(uint32_t device, size_t size) {
-        if (size <= kLargestPiece && memoryUsed + kPieceHeaderSize + size <= memorySize && device < devices.size() &&
-            memory) {
+        if (device < devices.size() && size <= devices[device].room) {
             reservedFor = device;
-            return memory.get() + memoryUsed + kPieceHeaderSize;
+            staged = false;
+            return devices[device].write;
         }
         return ReserveRoom(device, size);
     }
     void Commit(size_t used) {
         if (used == 0) return;
-        if (used > kLargestPiece) used = kLargestPiece;
-        const uint32_t header[2] = {reservedFor, static_cast<uint32_t>(used)};  // a PieceHeader
-        std::memcpy(memory.get() + memoryUsed, header, kPieceHeaderSize);
-        memoryUsed += kPieceHeaderSize + used;
-        devices[reservedFor].memoryBytes += used;
-        isGrouped = false;
+        if (staged) {
+            CommitStaged(used);
+            return;
+        }
+        Device& d = devices[reservedFor];
+        d.write += used;
+        d.room -= used;
+        // The device's next bytes, asked for now: hundreds of devices take
+        // turns, so each device's next line of memory would otherwise
+        // arrive only when it is written.
+        __builtin_prefetch(d.write + 64, 1);
     }
 
     // True once moving text to the file failed: the spool's text is then
@@ -61,33 +68,45 @@ public:
 
     static constexpr size_t kMinimumMemory = 8 * 1024;
     static constexpr size_t kLargestPiece = 4 * 1024;
+    static constexpr size_t kChunkSize = 4 * 1024;
 
 private:
-    // Reserve when the memory is not yet taken or full, or the device new.
-    char* ReserveRoom(uint32_t device, size_t size);
-    static constexpr size_t kPieceHeaderSize = 8;  // device number and size, before each piece
-
     struct Device {
-        int64_t firstBlock = -1;    // file offset of the first block, -1 for none
+        char* write = nullptr;       // next free byte of the last chunk
+        size_t room = 0;             // free bytes there
+        uint32_t firstChunk = kNone;
+        uint32_t lastChunk = kNone;
+        int64_t firstBlock = -1;     // file offset of the first block, -1 for none
         int64_t lastBlock = -1;
-        uint64_t memoryBytes = 0;   // text bytes in memory
-        uint64_t groupedAt = 0;     // offset of its text in `grouped` once grouped
     };
-    // Copies the memory's text into `grouped`, device by device, each
-    // device's text after a block header. Returns the bytes used.
-    size_t Group();
-    void MoveToFile();
+    static constexpr uint32_t kNone = UINT32_MAX;
 
-    // Text as added: device number, size, text; one after the other. Taken
-    // at the first piece, so an unused spool costs no memory.
-    std::unique_ptr<char[]> memory;
+    // Reserve when the device is new or its last chunk has too little room.
+    char* ReserveRoom(uint32_t device, size_t size);
+    // Commit of text that Reserve put aside because no one chunk holds it.
+    void CommitStaged(size_t used);
+    // A free chunk for `device`, after its last one; moves everything to
+    // the file first when no chunk is free.
+    void StartChunk(uint32_t device);
+    void MoveToFile();
+    char* ChunkData(uint32_t chunk) { return arena + static_cast<size_t>(chunk) * kChunkSize + kChunkHeaderSize; }
+    uint32_t& NextChunk(uint32_t chunk);
+    uint32_t& ChunkUsed(uint32_t chunk);
+    // The text bytes of a chunk of `d`: all it holds for the last, the
+    // size written when it was closed for the others.
+    size_t UsedOf(const Device& d, uint32_t chunk);
+
+    static constexpr size_t kChunkHeaderSize = 8;  // next chunk, bytes used
+    static constexpr size_t kChunkData = kChunkSize - kChunkHeaderSize;
+
     size_t memorySize;
-    size_t memoryUsed = 0;
+    char* arena = nullptr;    // mapped at the first chunk, so an unused spool costs no memory
+    uint32_t chunkCount = 0;  // chunks the arena holds
+    uint32_t chunksUsed = 0;  // chunks handed out since the last move to the file
+    std::vector<uint32_t> withChunks;  // devices holding chunks, in order of their first chunk
     uint32_t reservedFor = 0;  // the device of the room Reserve gave
-    // The same text grouped by device, for the file or for reading back.
-    std::unique_ptr<char[]> grouped;
-    size_t groupedSize = 0;
-    bool isGrouped = false;  // `grouped` holds the memory's text
+    bool staged = false;       // Reserve gave `stage`
+    std::vector<char> stage;
     std::vector<Device> devices;
     std::FILE* file = nullptr;
     int64_t fileEnd = 0;

@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/text.h"
+#include "statrpt/export_record.h"
 #include "statrpt/short_copy.h"
 
 namespace {
@@ -75,38 +76,6 @@ int32_t ReadWhole(const char* text, size_t size) {
         if (i == size) return value;
     }
     return platform::AtoLN(text, size);
-}
-
-// A kept line as the export keeps it until it prints it: the device
-// number, DATE, TIME and the size of the rest, then the rest. The name and
-// the numbers as texts are made again when the line is printed, so the
-// lines take about half the room in memory and in the temporary file.
-struct PackedHeader {
-    uint16_t device;    // at most 7,950 devices fit the device list
-    int16_t time;       // four characters read as a number: -999 to 9999
-    int32_t date;
-    uint16_t restSize;  // at most kLinePieceLimit
-};
-constexpr size_t kPackedHeaderSize = 10;
-
-void WritePacked(const KeptLine& line, char* to) {
-    const uint16_t device = static_cast<uint16_t>(line.device);
-    const int16_t time = static_cast<int16_t>(line.time);
-    const uint16_t restSize = static_cast<uint16_t>(line.restSize);
-    std::memcpy(to, &device, 2);
-    std::memcpy(to + 2, &time, 2);
-    std::memcpy(to + 4, &line.date, 4);
-    std::memcpy(to + 8, &restSize, 2);
-    CopyShort(to + kPackedHeaderSize, line.rest, line.restSize);
-}
-
-PackedHeader ReadPacked(const char* from) {
-    PackedHeader header;
-    std::memcpy(&header.device, from, 2);
-    std::memcpy(&header.time, from + 2, 2);
-    std::memcpy(&header.date, from + 4, 4);
-    std::memcpy(&header.restSize, from + 8, 2);
-    return header;
 }
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -428,6 +397,7 @@ void StatTally::AddDevice(const std::string& name) {
             dailyFinished.push_back(false);
         }
         if (kind == StatReportKind::weekday) weekday.emplace_back();
+        if (kind == StatReportKind::exportLines) exportCursors.emplace_back();
     }
     deviceGroups.push_back(found->second);
     if (kind == StatReportKind::exportLines) deviceNames.push_back(name);
@@ -457,10 +427,12 @@ void StatTally::Add(const KeptLine& line) {
         weekday[group].Add(line.date, numbers, lastWeekday);
         break;
     }
-    case StatReportKind::exportLines:
-        WritePacked(line, spool.Reserve(group, kPackedHeaderSize + line.restSize));
-        spool.Commit(kPackedHeaderSize + line.restSize);
+    case StatReportKind::exportLines: {
+        char* room = spool.Reserve(group, ExportRecordRoom(line.restSize));
+        spool.Commit(EncodeExportRecord(line.device, line.date, line.time, line.rest, line.restSize, line.restAt,
+                                        exportCursors[group], room));
         break;
+    }
     }
 }
 
@@ -477,10 +449,11 @@ bool StatTally::WriteDailyLines(uint32_t group, std::FILE* out) {
 std::string StatTally::WeekdayLines(uint32_t group) { return weekday[group].Finish(); }
 
 bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
-    // The packed lines come in pieces that need not end with a line; the
-    // start of a line cut by a piece's end waits in `carry`.
+    // The records come in pieces that need not end with a record; the
+    // start of a record cut by a piece's end waits in `carry`.
     std::string carry;
-    bool damaged = false;  // a line that this tally cannot have written
+    bool damaged = false;  // a record that this tally cannot have written
+    ExportCursor cursor;
     std::unique_ptr<char[]> printed(new char[kPrintBatch + kLargestRecord]);
     size_t printedSize = 0;
     // Lines of one device and date start alike: "name\tdate\t" is made once.
@@ -488,40 +461,45 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
     size_t startSize = 0;
     uint32_t startDevice = UINT32_MAX;
     int32_t startDate = 0;
-    auto printLines = [&](const char* at, const char* end) {
-        while (end - at >= static_cast<ptrdiff_t>(kPackedHeaderSize)) {
-            const PackedHeader header = ReadPacked(at);
-            if (header.device >= deviceNames.size() || header.restSize > kLinePieceLimit) {
+    // Prints the whole records of [at, end); returns where the first
+    // record not whole there starts.
+    auto printRecords = [&](const char* at, const char* end) {
+        for (;;) {
+            const size_t size = ExportRecordSize(at, static_cast<size_t>(end - at));
+            if (size == 0 || size > static_cast<size_t>(end - at)) break;
+            char buffer[kExportRestBuffer];
+            const char* rest = nullptr;
+            const long restSize = DecodeExportRecord(at, cursor, buffer, rest);
+            if (restSize < 0 || cursor.device >= deviceNames.size()) {
                 damaged = true;
                 return end;
             }
-            if (end - at < static_cast<ptrdiff_t>(kPackedHeaderSize + header.restSize)) break;
-            if (header.device != startDevice || header.date != startDate) {
-                const std::string& name = deviceNames[header.device];
+            if (cursor.device != startDevice || cursor.date != startDate) {
+                const std::string& name = deviceNames[cursor.device];
                 std::memcpy(start, name.data(), name.size());
                 startSize = name.size();
                 start[startSize++] = '\t';
-                startSize += WriteNumber(header.date, start + startSize);
+                startSize += WriteNumber(cursor.date, start + startSize);
                 start[startSize++] = '\t';
-                startDevice = header.device;
-                startDate = header.date;
+                startDevice = cursor.device;
+                startDate = cursor.date;
             }
             // As ExportText writes it, without its line feed at the length
             // of a whole piece.
             char* to = printed.get() + printedSize;
-            size_t size = startSize;
+            size_t line = startSize;
             CopyShort(to, start, startSize);
-            size += WriteTime(header.time, to + size);
-            to[size++] = '\t';
-            CopyShort(to + size, at + kPackedHeaderSize, header.restSize);
-            size += header.restSize;
-            if (size < kLinePieceLimit) to[size++] = '\n';
-            printedSize += size;
+            line += WriteTime(cursor.time, to + line);
+            to[line++] = '\t';
+            CopyShort(to + line, rest, static_cast<size_t>(restSize));
+            line += static_cast<size_t>(restSize);
+            if (line < kLinePieceLimit) to[line++] = '\n';
+            printedSize += line;
             if (printedSize >= kPrintBatch) {
                 std::fwrite(printed.get(), 1, printedSize, out);
                 printedSize = 0;
             }
-            at += kPackedHeaderSize + header.restSize;
+            at += size;
         }
         return at;
     };
@@ -529,27 +507,18 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
         if (damaged) return;
         const char* end = text + size;
         while (!carry.empty() && text < end) {
-            // Complete the waiting line from the front of this piece: its
-            // header first, then as much rest as the header says.
-            size_t whole = kPackedHeaderSize;
-            if (carry.size() >= kPackedHeaderSize) {
-                const PackedHeader header = ReadPacked(carry.data());
-                if (header.device >= deviceNames.size() || header.restSize > kLinePieceLimit) {
-                    damaged = true;
-                    return;
-                }
-                whole += header.restSize;
-            }
-            const size_t take = std::min(whole - carry.size(), static_cast<size_t>(end - text));
+            // Complete the waiting record from the front of this piece, a
+            // byte at a time until its size is known.
+            const size_t whole = ExportRecordSize(carry.data(), carry.size());
+            const size_t take = whole == 0 ? 1 : std::min(whole - carry.size(), static_cast<size_t>(end - text));
             carry.append(text, take);
             text += take;
-            if (carry.size() >= kPackedHeaderSize &&
-                carry.size() == kPackedHeaderSize + ReadPacked(carry.data()).restSize) {
-                printLines(carry.data(), carry.data() + carry.size());
+            if (whole != 0 && carry.size() == whole) {
+                printRecords(carry.data(), carry.data() + carry.size());
                 carry.clear();
             }
         }
-        const char* left = printLines(text, end);
+        const char* left = printRecords(text, end);
         carry.append(left, end);
     });
     if (printedSize > 0) std::fwrite(printed.get(), 1, printedSize, out);

@@ -18,6 +18,7 @@
 
 #include "statrpt/daily_report.h"
 #include "statrpt/device_spool.h"
+#include "statrpt/export_record.h"
 #include "statrpt/stat_run.h"
 #include "statrpt/weekday_report.h"
 
@@ -103,7 +104,9 @@ public:
     // could not be read back (the lines before are written).
     bool WriteExportLines(uint32_t group, std::FILE* out);
 
-    static constexpr size_t kDefaultMemory = 16 << 20;
+    // Room for the export lines of 900 devices over three months, with
+    // the rest of the run well within 64 MB.
+    static constexpr size_t kDefaultMemory = 48 << 20;
     static constexpr size_t kPrintBatch = 64 << 10;  // export text printed at a time
 
 private:
@@ -113,6 +116,7 @@ private:
     std::FILE* file = nullptr;
     std::vector<uint32_t> deviceGroups;               // by device number
     std::vector<std::string> deviceNames;             // by device number, for the export
+    std::vector<ExportCursor> exportCursors;           // by group, for the export
     std::unordered_map<std::string, uint32_t> groups;  // case-folded name to group
     size_t groupCount = 0;
     // The running figures of each group, for the report of `kind` only.
