@@ -136,16 +136,10 @@ uint64_t LoadWord(const char* from, size_t size) {
 }
 #endif
 
-// The characters of `bytes` code bytes, written at `to` (room for sixteen
-// per eight bytes or part, plus one); returns where they start there (`to`,
-// or one after it when the first code is nothing) and sets `size`.
-const char* DecodeText(const char* from, size_t bytes, char* to, size_t& size) {
-    if (bytes == 0) {
-        size = 0;
-        return to;
-    }
-    const size_t skip = (static_cast<uint8_t>(from[0]) & 15) == kNothing ? 1 : 0;
-    size = 2 * bytes - skip;
+// The characters of `bytes` (1 to kLargestCodeBytes) code bytes, written
+// at `to`, with up to 64 bytes written from there; when the first code is
+// nothing, its byte goes to `to` as well and the characters follow.
+void DecodeText(const char* from, size_t bytes, char* to) {
 #if defined(QVN_CODE_SSE2)
     const __m128i low = _mm_set1_epi8(0x0F);
     for (size_t at = 0; at < bytes; at += 8) {
@@ -173,7 +167,6 @@ const char* DecodeText(const char* from, size_t bytes, char* to, size_t& size) {
         to[2 * i + 1] = kCodeChars[byte >> 4];
     }
 #endif
-    return to + skip;
 }
 
 template <typename T>
@@ -286,15 +279,16 @@ size_t ExportRecordSize(const char* from, size_t available) {
     return fields + 2 + restSize;
 }
 
-long DecodeExportRecord(const char* from, ExportCursor& cursor, char* buffer, const char*& rest) {
-    const unsigned flags = static_cast<unsigned char>(*from++);
-    unsigned timeMode = flags & kTimeMask;
-    unsigned more = 0;
+bool ReadExportFields(const char* from, ExportCursor& cursor, ExportRestPart& rest) {
+    rest.flags = static_cast<unsigned char>(*from++);
+    unsigned timeMode = rest.flags & kTimeMask;
+    rest.more = 0;
     if (timeMode == kMoreFlags) {
-        more = static_cast<unsigned char>(*from++);
-        timeMode = more & kTimeMask;
-        if ((more & ~(kTimeMask | kNewDevice | kPlainRest)) != 0) return -1;
-        if (more & kNewDevice) cursor.device = Take<uint16_t>(from);
+        rest.more = static_cast<unsigned char>(*from++);
+        timeMode = rest.more & kTimeMask;
+        if ((rest.more & ~(kTimeMask | kNewDevice | kPlainRest)) != 0) return false;
+        if ((rest.more & kPlainRest) && rest.flags != kMoreFlags) return false;
+        if (rest.more & kNewDevice) cursor.device = Take<uint16_t>(from);
     }
     switch (timeMode) {
     case kTimeStep:
@@ -309,19 +303,32 @@ long DecodeExportRecord(const char* from, ExportCursor& cursor, char* buffer, co
         break;
     }
     cursor.started = true;
-    if (more & kPlainRest) {
-        if (flags != kMoreFlags) return -1;
-        const uint16_t size = Take<uint16_t>(from);
-        if (size > kLargestExportRest) return -1;
-        rest = from;
+    rest.at = from;
+    if (rest.more & kPlainRest) {
+        uint16_t size;
+        std::memcpy(&size, from, 2);
+        if (size > kLargestExportRest) return false;
+    }
+    return true;
+}
+
+size_t WriteExportRest(const ExportRestPart& rest, char* to) {
+    if (rest.more & kPlainRest) {
+        uint16_t size;
+        std::memcpy(&size, rest.at, 2);
+        CopyShort(to, rest.at + 2, size);
         return size;
     }
+    const size_t bytes = rest.flags >> kCodeBytesShift;
     size_t size = 0;
-    char* text = const_cast<char*>(DecodeText(from, flags >> kCodeBytesShift, buffer, size));
-    if (flags & kTabZero) {
-        text[size++] = '\t';
-        text[size++] = '0';
+    if (bytes > 0) {
+        const size_t skip = (static_cast<uint8_t>(rest.at[0]) & 15) == kNothing ? 1 : 0;
+        DecodeText(rest.at, bytes, to - skip);
+        size = 2 * bytes - skip;
     }
-    rest = text;
-    return static_cast<long>(size);
+    if (rest.flags & kTabZero) {
+        to[size++] = '\t';
+        to[size++] = '0';
+    }
+    return size;
 }

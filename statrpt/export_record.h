@@ -47,9 +47,21 @@ size_t EncodeExportRecord(uint32_t device, int32_t date, int32_t time, const cha
 // bytes are there; 0 while too few are there to tell.
 size_t ExportRecordSize(const char* from, size_t available);
 
-// Reads the whole record at `from`: `cursor` takes its device, DATE and
-// TIME, and `rest` points to its rest, in the record itself or written in
-// `buffer` (room for kExportRestBuffer bytes). Returns the length of the
-// rest, or -1 for a record that EncodeExportRecord cannot have written.
-long DecodeExportRecord(const char* from, ExportCursor& cursor, char* buffer, const char*& rest);
-constexpr size_t kExportRestBuffer = 80;
+// A record is read in two steps: its fields, then its rest, which goes
+// straight where the export line needs it.
+struct ExportRestPart {
+    const char* at = nullptr;
+    unsigned flags = 0;
+    unsigned more = 0;
+};
+
+// Reads the fields of the whole record at `from`: `cursor` takes its
+// device, DATE and TIME, and `rest` says where and how its rest is kept.
+// False for a record that EncodeExportRecord cannot have written.
+bool ReadExportFields(const char* from, ExportCursor& cursor, ExportRestPart& rest);
+
+// Writes the rest at `to` and returns its length (at most
+// kLargestExportRest). Writes up to kExportRestSlack bytes from `to` even
+// for a shorter rest, and may write the byte before `to`.
+size_t WriteExportRest(const ExportRestPart& rest, char* to);
+constexpr size_t kExportRestSlack = 64;

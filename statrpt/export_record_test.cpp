@@ -44,10 +44,14 @@ size_t ExpectRoundTrip(const std::vector<Line>& lines, size_t before = 0) {
             const size_t known = ExportRecordSize(records.data() + at, part);
             EXPECT_TRUE(known == 0 || known == size) << part;
         }
-        char buffer[kExportRestBuffer];
-        const char* rest = nullptr;
-        const long restSize = DecodeExportRecord(records.data() + at, reader, buffer, rest);
-        EXPECT_EQ(std::string(rest, static_cast<size_t>(restSize)), lines[i].rest);
+        ExportRestPart part;
+        if (!ReadExportFields(records.data() + at, reader, part)) {
+            ADD_FAILURE() << "refused";
+            return 0;
+        }
+        char rest[1 + kLargestExportRest + kExportRestSlack];
+        const size_t restSize = WriteExportRest(part, rest + 1);
+        EXPECT_EQ(std::string(rest + 1, restSize), lines[i].rest);
         EXPECT_EQ(reader.device, lines[i].device);
         EXPECT_EQ(reader.date, lines[i].date);
         EXPECT_EQ(reader.time, lines[i].time);
@@ -115,9 +119,8 @@ TEST(ExportRecordTest, RecordsThatCannotHaveBeenWrittenAreRefused) {
     };
     for (const std::string& record : bad) {
         ExportCursor cursor;
-        char buffer[kExportRestBuffer];
-        const char* rest = nullptr;
-        EXPECT_EQ(DecodeExportRecord(record.data(), cursor, buffer, rest), -1) << static_cast<int>(record[0]);
+        ExportRestPart part;
+        EXPECT_FALSE(ReadExportFields(record.data(), cursor, part)) << static_cast<int>(record[0]);
     }
 }
 

@@ -454,7 +454,7 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
     std::string carry;
     bool damaged = false;  // a record that this tally cannot have written
     ExportCursor cursor;
-    std::unique_ptr<char[]> printed(new char[kPrintBatch + kLargestRecord]);
+    std::unique_ptr<char[]> printed(new char[kPrintBatch + kLargestRecord + kExportRestSlack]);
     size_t printedSize = 0;
     // Lines of one device and date start alike: "name\tdate\t" is made once.
     char start[kNameLimit + 16];
@@ -467,10 +467,8 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
         for (;;) {
             const size_t size = ExportRecordSize(at, static_cast<size_t>(end - at));
             if (size == 0 || size > static_cast<size_t>(end - at)) break;
-            char buffer[kExportRestBuffer];
-            const char* rest = nullptr;
-            const long restSize = DecodeExportRecord(at, cursor, buffer, rest);
-            if (restSize < 0 || cursor.device >= deviceNames.size()) {
+            ExportRestPart rest;
+            if (!ReadExportFields(at, cursor, rest) || cursor.device >= deviceNames.size()) {
                 damaged = true;
                 return end;
             }
@@ -485,14 +483,15 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
                 startDate = cursor.date;
             }
             // As ExportText writes it, without its line feed at the length
-            // of a whole piece.
+            // of a whole piece. The rest may write the byte before it,
+            // so its tab goes in after it.
             char* to = printed.get() + printedSize;
             size_t line = startSize;
             CopyShort(to, start, startSize);
             line += WriteTime(cursor.time, to + line);
-            to[line++] = '\t';
-            CopyShort(to + line, rest, static_cast<size_t>(restSize));
-            line += static_cast<size_t>(restSize);
+            const size_t restSize = WriteExportRest(rest, to + line + 1);
+            to[line] = '\t';
+            line += 1 + restSize;
             if (line < kLinePieceLimit) to[line++] = '\n';
             printedSize += line;
             if (printedSize >= kPrintBatch) {
