@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "statrpt/stat_log_reader.h"
 #include "statrpt/stat_reference.h"
@@ -71,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StatLineFilter filter(run, tally);
     std::unique_ptr<char[]> exportText(new char[kLargestRecord]);
 
+    // The export lines each kept line must come back as, by device number.
+    std::vector<std::pair<uint32_t, std::string>> exported;
+
     size_t from = 0;
     while (from < log.size()) {
         const std::string piece = NextPiece(log, from);
@@ -89,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 line.rest < begin || line.rest + line.restSize > end)
                 Fail("kept line outside its piece", piece);
             if (RecordText(line) != record) Fail("records differ", piece);
-            if (ExportText(line, exportText.get()) > kLargestRecord) Fail("export text too long", piece);
+            const size_t exportSize = ExportText(line, exportText.get());
+            if (exportSize > kLargestRecord) Fail("export text too long", piece);
+            if (tally.Kind() == StatReportKind::exportLines)
+                exported.emplace_back(line.device, std::string(exportText.get(), exportSize));
             tally.Add(line);
         }
         if (run.startDate != first.startDate || run.lastDate != first.lastDate ||
@@ -98,5 +105,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("run states differ", piece);
     }
     if (run.failureText != first.failureText) Fail("failure texts differ", log);
+
+    // The tally gives each group's lines back in log order, whether it
+    // kept them in memory or in the temporary file.
+    if (tally.Kind() == StatReportKind::exportLines && !tally.WriteFailed()) {
+        std::vector<std::string> expected(tally.DeviceCount());
+        for (const auto& [device, text] : exported) expected[tally.GroupOfDevice(device)] += text;
+        for (uint32_t group = 0; group < tally.DeviceCount(); ++group) {
+            char* text = nullptr;
+            size_t size = 0;
+            std::FILE* out = open_memstream(&text, &size);
+            if (!out) std::abort();
+            const bool read = tally.WriteExportLines(group, out);
+            std::fclose(out);
+            const std::string written(text, size);
+            std::free(text);
+            if (!read || written != expected[group]) Fail("export lines differ", log);
+        }
+    }
     return 0;
 }
