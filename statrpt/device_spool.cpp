@@ -1,18 +1,21 @@
 // The device spool. Memory is one mapped arena cut into chunks; a device's
-// text fills its last chunk and goes on in the next free one, the chunks
-// linked through their headers. A piece that does not fit the room left in
-// the last chunk starts a new chunk (the rest of the old one stays unused),
-// so pieces of ordinary size can be written in place. When no chunk is
-// free, every device's chunks go to the file in one pass, a block per
-// device, each device's blocks forming a chain through their headers, and
-// all chunks are free again.
+// lines fill its last chunk and go on in the next free one, the chunks
+// linked in `nextChunk`. When no chunk is free, every device's chunks go
+// to the file in one pass, a block per device, each device's blocks
+// forming a chain through their headers, and all chunks are free again.
+// The tails stay where they are: they hold each device's newest text.
 #include "statrpt/device_spool.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,6 +26,17 @@ struct BlockHeader {
 
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr size_t kWriteBatch = 256 * 1024;
+
+// Copies a line of 64 bytes (both ends aligned to 64) past the cache.
+void StreamLine(char* to, const char* from) {
+#if defined(__SSE2__)
+    for (size_t i = 0; i < 64; i += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+#else
+    std::memcpy(to, from, 64);
+#endif
+}
 
 }  // namespace
 
@@ -38,17 +52,10 @@ void DeviceSpool::UseFile(std::FILE* spillFile) {
     fileEnd = 0;
 }
 
-uint32_t& DeviceSpool::NextChunk(uint32_t chunk) {
-    return *reinterpret_cast<uint32_t*>(arena + static_cast<size_t>(chunk) * kChunkSize);
-}
-
-uint32_t& DeviceSpool::ChunkUsed(uint32_t chunk) {
-    return *reinterpret_cast<uint32_t*>(arena + static_cast<size_t>(chunk) * kChunkSize + 4);
-}
-
-size_t DeviceSpool::UsedOf(const Device& d, uint32_t chunk) {
-    if (chunk == d.lastChunk) return static_cast<size_t>(d.write - ChunkData(chunk));
-    return ChunkUsed(chunk);
+void DeviceSpool::Settle() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 void DeviceSpool::StartChunk(uint32_t device) {
@@ -61,54 +68,64 @@ void DeviceSpool::StartChunk(uint32_t device) {
         // Large pages, where the system gives them, spare most of the
         // faults of first use.
         madvise(arena, bytes, MADV_HUGEPAGE);
+        nextChunk.assign(chunkCount, kNone);
     }
     if (chunksUsed == chunkCount) MoveToFile();
     Device& d = devices[device];
     const uint32_t chunk = chunksUsed++;
-    NextChunk(chunk) = kNone;
+    nextChunk[chunk] = kNone;
     if (d.lastChunk == kNone) {
         d.firstChunk = chunk;
         withChunks.push_back(device);
     } else {
-        ChunkUsed(d.lastChunk) = static_cast<uint32_t>(d.write - ChunkData(d.lastChunk));
-        NextChunk(d.lastChunk) = chunk;
+        nextChunk[d.lastChunk] = chunk;
     }
     d.lastChunk = chunk;
-    d.write = ChunkData(chunk);
-    d.room = kChunkData;
+    d.lastChunkUsed = 0;
+}
+
+void DeviceSpool::MoveLine(uint32_t device) {
+    Device& d = devices[device];
+    char* tail = tails[device].bytes;
+    const size_t lines = d.tailUsed / kLine;
+    for (size_t line = 0; line < lines; ++line) {
+        if (d.lastChunk == kNone || d.lastChunkUsed == kChunkSize) StartChunk(device);
+        StreamLine(ChunkData(d.lastChunk) + d.lastChunkUsed, tail + line * kLine);
+        d.lastChunkUsed += kLine;
+    }
+    d.tailUsed -= static_cast<uint32_t>(lines * kLine);
+    std::memcpy(tail, tail + lines * kLine, d.tailUsed);
 }
 
 char* DeviceSpool::ReserveRoom(uint32_t device, size_t size) {
     if (size > kLargestPiece) size = kLargestPiece;
-    if (device >= devices.size()) devices.resize(device + 1);
-    reservedFor = device;
-    if (size > kChunkData) {
-        // More than a chunk holds: composed aside, then spread over chunks.
-        stage.resize(kLargestPiece);
-        staged = true;
-        return stage.data();
+    if (device >= devices.size()) {
+        devices.resize(device + 1);
+        tails.resize(device + 1);
     }
-    staged = false;
-    if (size > devices[device].room) StartChunk(device);
-    return devices[device].write;
+    reservedFor = device;
+    if (size <= kTailSize - devices[device].tailUsed) {
+        staged = false;
+        return tails[device].bytes + devices[device].tailUsed;
+    }
+    // More than the tail holds: composed aside, then passed through it.
+    stage.resize(kLargestPiece);
+    staged = true;
+    return stage.data();
 }
 
 void DeviceSpool::CommitStaged(size_t used) {
     staged = false;
     if (used > kLargestPiece) used = kLargestPiece;
     const char* from = stage.data();
+    Device& d = devices[reservedFor];
     while (used > 0) {
-        Device& d = devices[reservedFor];
-        if (d.room == 0) {
-            StartChunk(reservedFor);
-            continue;
-        }
-        const size_t take = used < d.room ? used : d.room;
-        std::memcpy(d.write, from, take);
-        d.write += take;
-        d.room -= take;
+        const size_t take = std::min<size_t>(used, kTailSize - d.tailUsed);
+        std::memcpy(tails[reservedFor].bytes + d.tailUsed, from, take);
+        d.tailUsed += static_cast<uint32_t>(take);
         from += take;
         used -= take;
+        if (d.tailUsed >= kLine) MoveLine(reservedFor);
     }
 }
 
@@ -120,6 +137,7 @@ void DeviceSpool::Append(uint32_t device, const char* text, size_t size) {
 }
 
 void DeviceSpool::MoveToFile() {
+    Settle();
     if (!file || writeFailed) {
         // Nowhere to put the text: it is dropped, and the spool says so.
         writeFailed = true;
@@ -144,7 +162,7 @@ void DeviceSpool::MoveToFile() {
         for (uint32_t device : withChunks) {
             Device& d = devices[device];
             uint64_t size = 0;
-            for (uint32_t c = d.firstChunk; c != kNone; c = NextChunk(c)) size += UsedOf(d, c);
+            for (uint32_t c = d.firstChunk; c != kNone; c = nextChunk[c]) size += UsedOf(d, c);
             if (size == 0) continue;
             const int64_t block = at;
             if (d.lastBlock >= 0) {
@@ -155,7 +173,7 @@ void DeviceSpool::MoveToFile() {
             d.lastBlock = block;
             const BlockHeader header{-1, size};
             put(&header, sizeof header);
-            for (uint32_t c = d.firstChunk; c != kNone; c = NextChunk(c)) put(ChunkData(c), UsedOf(d, c));
+            for (uint32_t c = d.firstChunk; c != kNone; c = nextChunk[c]) put(ChunkData(c), UsedOf(d, c));
         }
         flush();
         for (const auto& [block, next] : links) {
@@ -170,8 +188,7 @@ void DeviceSpool::MoveToFile() {
     for (uint32_t device : withChunks) {
         Device& d = devices[device];
         d.firstChunk = d.lastChunk = kNone;
-        d.write = nullptr;
-        d.room = 0;
+        d.lastChunkUsed = 0;
     }
     withChunks.clear();
     chunksUsed = 0;
@@ -179,6 +196,7 @@ void DeviceSpool::MoveToFile() {
 
 bool DeviceSpool::ForEachPiece(uint32_t device, const std::function<void(const char*, size_t)>& each) {
     if (device >= devices.size()) return true;
+    Settle();
     const Device& d = devices[device];
     if (d.firstBlock >= 0) {
         if (!file) return false;
@@ -197,9 +215,10 @@ bool DeviceSpool::ForEachPiece(uint32_t device, const std::function<void(const c
             block = header.next;
         }
     }
-    for (uint32_t c = d.firstChunk; c != kNone; c = NextChunk(c)) {
+    for (uint32_t c = d.firstChunk; c != kNone; c = nextChunk[c]) {
         const size_t used = UsedOf(d, c);
         if (used > 0) each(ChunkData(c), used);
     }
+    if (d.tailUsed > 0) each(tails[device].bytes, d.tailUsed);
     return true;
 }

@@ -1,9 +1,15 @@
 // DeviceSpool: text gathered per device in one pass over a log and given
 // back device by device, each device's text in the order it was added. It
-// holds up to a fixed amount in memory, as a chain of small chunks per
-// device; beyond that it moves all the chunks to a file (the run's
-// temporary record file), a block per device, and starts again with empty
-// memory, so memory never grows with the log, only the file does.
+// holds up to a fixed amount in memory, as a chain of chunks per device;
+// beyond that it moves all the chunks to a file (the run's temporary
+// record file), a block per device, and starts again with empty memory,
+// so memory never grows with the log, only the file does.
+//
+// Text is first written to a small tail per device, which stays in the
+// processor's cache while hundreds of devices take turns; each full line
+// of 64 bytes goes on to the device's chunk without passing through the
+// cache, so the text kept for later does not push out what the pass over
+// the log is using.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +41,10 @@ public:
     // bytes (at most kLargestPiece) of `device`, valid until Commit, which
     // adds the first `used` of them.
     char* Reserve(uint32_t device, size_t size) {
-        if (device < devices.size() && size <= devices[device].room) {
+        if (device < devices.size() && size <= kTailSize - devices[device].tailUsed) {
             reservedFor = device;
             staged = false;
-            return devices[device].write;
+            return tails[device].bytes + devices[device].tailUsed;
         }
         return ReserveRoom(device, size);
     }
@@ -49,12 +55,8 @@ public:
             return;
         }
         Device& d = devices[reservedFor];
-        d.write += used;
-        d.room -= used;
-        // The device's next bytes, asked for now: hundreds of devices take
-        // turns, so each device's next line of memory would otherwise
-        // arrive only when it is written.
-        __builtin_prefetch(d.write + 64, 1);
+        d.tailUsed += static_cast<uint32_t>(used);
+        if (d.tailUsed >= kLine) MoveLine(reservedFor);
     }
 
     // True once moving text to the file failed: the spool's text is then
@@ -71,43 +73,51 @@ public:
     static constexpr size_t kChunkSize = 4 * 1024;
 
 private:
-    struct Device {
-        char* write = nullptr;       // next free byte of the last chunk
-        size_t room = 0;             // free bytes there
-        uint32_t firstChunk = kNone;
-        uint32_t lastChunk = kNone;
-        int64_t firstBlock = -1;     // file offset of the first block, -1 for none
-        int64_t lastBlock = -1;
-    };
+    static constexpr size_t kLine = 64;
+    static constexpr size_t kTailSize = 2 * kLine;
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    // Reserve when the device is new or its last chunk has too little room.
+    struct alignas(kLine) Tail {
+        char bytes[kTailSize];
+    };
+    struct Device {
+        uint32_t tailUsed = 0;        // bytes in the tail: below kLine between calls
+        uint32_t lastChunkUsed = 0;   // bytes in the last chunk, whole lines
+        uint32_t firstChunk = kNone;
+        uint32_t lastChunk = kNone;
+        int64_t firstBlock = -1;      // file offset of the first block, -1 for none
+        int64_t lastBlock = -1;
+    };
+
+    // Reserve when the device is new or its tail has too little room.
     char* ReserveRoom(uint32_t device, size_t size);
-    // Commit of text that Reserve put aside because no one chunk holds it.
+    // Commit of text that Reserve put aside because the tail cannot hold it.
     void CommitStaged(size_t used);
-    // A free chunk for `device`, after its last one; moves everything to
-    // the file first when no chunk is free.
+    // The first line of the device's tail to its chunk, and the rest of
+    // the tail to its front.
+    void MoveLine(uint32_t device);
+    // A free chunk for `device`, after its last one; moves every chunk to
+    // the file first when none is free.
     void StartChunk(uint32_t device);
     void MoveToFile();
-    char* ChunkData(uint32_t chunk) { return arena + static_cast<size_t>(chunk) * kChunkSize + kChunkHeaderSize; }
-    uint32_t& NextChunk(uint32_t chunk);
-    uint32_t& ChunkUsed(uint32_t chunk);
-    // The text bytes of a chunk of `d`: all it holds for the last, the
-    // size written when it was closed for the others.
-    size_t UsedOf(const Device& d, uint32_t chunk);
-
-    static constexpr size_t kChunkHeaderSize = 8;  // next chunk, bytes used
-    static constexpr size_t kChunkData = kChunkSize - kChunkHeaderSize;
+    // Lines written past the cache reach memory before what follows.
+    void Settle();
+    char* ChunkData(uint32_t chunk) { return arena + static_cast<size_t>(chunk) * kChunkSize; }
+    size_t UsedOf(const Device& d, uint32_t chunk) const {
+        return chunk == d.lastChunk ? d.lastChunkUsed : kChunkSize;
+    }
 
     size_t memorySize;
     char* arena = nullptr;    // mapped at the first chunk, so an unused spool costs no memory
     uint32_t chunkCount = 0;  // chunks the arena holds
     uint32_t chunksUsed = 0;  // chunks handed out since the last move to the file
+    std::vector<uint32_t> nextChunk;   // by chunk: the device's next chunk, kNone for none
     std::vector<uint32_t> withChunks;  // devices holding chunks, in order of their first chunk
     uint32_t reservedFor = 0;  // the device of the room Reserve gave
     bool staged = false;       // Reserve gave `stage`
     std::vector<char> stage;
     std::vector<Device> devices;
+    std::vector<Tail> tails;   // by device
     std::FILE* file = nullptr;
     int64_t fileEnd = 0;
     bool writeFailed = false;

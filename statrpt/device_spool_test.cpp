@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,8 +29,17 @@ TEST(DeviceSpoolTest, TextComesBackPerDeviceInOrder) {
         std::mt19937 random(3);
         for (int i = 0; i < 5000; ++i) {
             const uint32_t device = random() % 50;
-            const std::string piece(1 + random() % 300, static_cast<char>('a' + i % 26));
-            spool.Append(device, piece.data(), piece.size());
+            // Pieces about the sizes of export records and day lines, a few
+            // longer than the room a device keeps at hand; some composed in
+            // place in more room than they take.
+            const size_t size = random() % 4 == 0 ? 1 + random() % 300 : 1 + random() % 40;
+            const std::string piece(size, static_cast<char>('a' + i % 26));
+            if (random() % 2) {
+                spool.Append(device, piece.data(), piece.size());
+            } else {
+                std::memcpy(spool.Reserve(device, size + random() % 30), piece.data(), size);
+                spool.Commit(size);
+            }
             expected[device] += piece;
         }
         EXPECT_FALSE(spool.WriteFailed());
