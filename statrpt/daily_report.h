@@ -24,8 +24,10 @@ std::string FormatDateText(int32_t date, DateStyle style);
 std::string ReportHeader(const StatRun& run, const char* reportTitle);
 
 // The day lines of one device, from its records fed in file order. Holds
-// no file: a caller may feed it from any source.
-class DailyDeviceReport {
+// no file: a caller may feed it from any source. Aligned to a cache line,
+// so that the figures of the open day, which every record adds to, lie in
+// one line (the run keeps one per device, taken in turn).
+class alignas(64) DailyDeviceReport {
 public:
     // Takes one record of the device; returns the line of a day that ended
     // with it, if any.
