@@ -29,19 +29,29 @@ public:
     // The entry of `name` (`size` bytes, size > 0), or nullptr when it is
     // not remembered. Valid until the next Add.
     NameEntry* Find(const char* name, size_t size) {
-        const Key key = KeyOf(name, size);
-        for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots[i];
-            if (slot.nameSize == 0) return nullptr;
-            if (slot.first == key.first && slot.last == key.last && slot.nameSize == size &&
-                (size <= 16 || std::memcmp(names.data() + slot.nameAt, name, size) == 0)) {
-                return &slot.entry;
-            }
-        }
+        const uint32_t i = FindSlot(name, size, KeyOf(name, size));
+        return i == kNoSlot ? nullptr : &slots[i].entry;
     }
     // Remembers `name` (not remembered, size > 0) with `entry`; forgets all
     // first when full. The reference is valid until the next Add.
     NameEntry& Add(const char* name, size_t size, NameEntry entry);
+
+    // Find and Add for names that come in an order that repeats, as the
+    // map and device pairs of one poll's lines after another's: each name
+    // remembers the name that came after it last time; that one is tried
+    // first, without hashing, and its slot is fetched while the caller
+    // works on the line.
+    NameEntry* FindNext(const char* name, size_t size) {
+        Key key = KeyBytes(name, size);
+        if (previous != kNoSlot) {
+            const uint32_t guess = slots[previous].next;
+            if (guess != kNoSlot && Holds(slots[guess], key, name, size)) return &Followed(guess);
+        }
+        key.hash = Hash(name, size, key.first, key.last);
+        const uint32_t i = FindSlot(name, size, key);
+        return i == kNoSlot ? nullptr : &Followed(i);
+    }
+    NameEntry& AddNext(const char* name, size_t size, NameEntry entry);
 
 private:
     struct Key {
@@ -55,6 +65,11 @@ private:
     // with the size they tell such names apart without comparing the
     // names themselves.
     static Key KeyOf(const char* name, size_t size) {
+        Key key = KeyBytes(name, size);
+        key.hash = Hash(name, size, key.first, key.last);
+        return key;
+    }
+    static Key KeyBytes(const char* name, size_t size) {
         Key key{0, 0, 0};
         if (size >= 8) {
             std::memcpy(&key.first, name, 8);
@@ -69,7 +84,6 @@ private:
             key.first = static_cast<unsigned char>(name[0]) | static_cast<unsigned char>(name[size / 2]) << 8 |
                         static_cast<uint64_t>(static_cast<unsigned char>(name[size - 1])) << 16;
         }
-        key.hash = Hash(name, size, key.first, key.last);
         return key;
     }
     static uint64_t Hash(const char* name, size_t size, uint64_t first, uint64_t last) {
@@ -84,13 +98,39 @@ private:
         return hash ^ (hash >> 29);
     }
 
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
     struct Slot {
         uint64_t first;
         uint64_t last;
         uint32_t nameAt;    // offset of a name of over 16 bytes in `names`
         uint32_t nameSize;  // 0: a free slot (an empty name is never stored)
         NameEntry entry;
+        uint32_t next;      // FindNext: the slot of the name that came after, or kNoSlot
     };
+    bool Holds(const Slot& slot, const Key& key, const char* name, size_t size) const {
+        return slot.first == key.first && slot.last == key.last && slot.nameSize == size &&
+               (size <= 16 || std::memcmp(names.data() + slot.nameAt, name, size) == 0);
+    }
+    uint32_t FindSlot(const char* name, size_t size, const Key& key) const {
+        for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots[i];
+            if (slot.nameSize == 0) return kNoSlot;
+            if (Holds(slot, key, name, size)) return static_cast<uint32_t>(i);
+        }
+    }
+    // Slot `i` came after `previous`: remembered, and its own successor
+    // fetched.
+    NameEntry& Followed(uint32_t i) {
+        if (previous != kNoSlot) slots[previous].next = i;
+        previous = i;
+        const uint32_t guess = slots[i].next;
+        if (guess != kNoSlot) {
+            __builtin_prefetch(&slots[guess]);
+            __builtin_prefetch(names.data() + slots[guess].nameAt);
+        }
+        return slots[i].entry;
+    }
+    uint32_t AddSlot(const char* name, size_t size, NameEntry entry);
     void Forget();
     void Grow();
 
@@ -99,6 +139,7 @@ private:
     size_t mask;
     std::string names;        // the remembered names of over 16 bytes, one after the other
     size_t used = 0;
+    uint32_t previous = kNoSlot;  // FindNext: the slot of the last name found or added
 };
 
 class NameMatchCache {

@@ -1,10 +1,14 @@
 // Tests of the remembered pattern answers: the same answers as the matcher,
-// remembered numbers, and forgetting when full.
+// remembered numbers, forgetting when full, and names found in the order
+// they came before.
 #include "statrpt/name_match_cache.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "statrpt/pattern.h"
 
@@ -40,6 +44,35 @@ TEST(NameMatchCacheTest, RemembersNumbersUntilFull) {
     EXPECT_EQ(exact.Find("ABC", 3).number, NameMatchCache::kNoNumber);
     EXPECT_EQ(exact.Find("abcd", 3).number, 1);  // the first three bytes only
     EXPECT_EQ(exact.Find("ab", 2).number, NameMatchCache::kNoNumber);
+}
+
+// Names in an order that repeats, with changes in it, found by FindNext:
+// each name's own entry whether its guess holds or not, and across
+// growing and forgetting.
+TEST(NameTableTest, FindNextFollowsARepeatingOrder) {
+    for (size_t capacity : {size_t{5}, size_t{40}, size_t{1} << 16}) {
+        SCOPED_TRACE(capacity);
+        NameTable table(capacity);
+        std::map<std::string, int32_t> numbers;  // what each name was added with
+        std::mt19937 random(capacity);
+        std::vector<std::string> order;
+        for (int i = 0; i < 30; ++i) order.push_back((i % 3 ? "Map1\tdevice-" : "d") + std::to_string(i));
+        for (int round = 0; round < 200; ++round) {
+            if (round % 10 == 9) std::swap(order[random() % order.size()], order[random() % order.size()]);
+            for (const std::string& name : order) {
+                if (random() % 20 == 0) continue;  // a poll that missed a device
+                NameEntry* found = table.FindNext(name.data(), name.size());
+                if (!found) {
+                    const int32_t number = static_cast<int32_t>(numbers.size() + round);
+                    numbers[name] = number;
+                    found = &table.AddNext(name.data(), name.size(), NameEntry{number % 2 == 0, number});
+                }
+                ASSERT_EQ(found->number, numbers[name]) << name;
+                NameEntry* plain = table.Find(name.data(), name.size());
+                ASSERT_EQ(plain, found) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ NameEntry* StatLineFilter::AddPair(const char* pair, size_t pairSize, const char
         }
         answer = entry;
     }
-    return &pairs.Add(pair, pairSize, answer);
+    return &pairs.AddNext(pair, pairSize, answer);
 }
 
 int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& line, bool& kept) {
@@ -268,7 +268,7 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     if (!tab4) return 0;
     const char* pair = tab2 + 1;
     const size_t pairSize = static_cast<size_t>(tab4 - pair);
-    NameEntry* entry = pairs.Find(pair, pairSize);
+    NameEntry* entry = pairs.FindNext(pair, pairSize);
     if (!entry) {
         entry = AddPair(pair, pairSize, tab3, tab4);
         if (!entry) return 1;
