@@ -25,7 +25,6 @@ struct BlockHeader {
 };
 
 constexpr size_t kReadChunk = 256 * 1024;
-constexpr size_t kWriteBatch = 256 * 1024;
 
 // Copies a line of 64 bytes (both ends aligned to 64) past the cache.
 void StreamLine(char* to, const char* from) {
@@ -142,29 +141,18 @@ void DeviceSpool::MoveToFile() {
         // Nowhere to put the text: it is dropped, and the spool says so.
         writeFailed = true;
     } else {
-        std::vector<char> batch;
-        batch.reserve(kWriteBatch);
-        int64_t at = fileEnd;  // file offset of the end of `batch`
-        auto flush = [&] {
-            if (!batch.empty() && !writeFailed &&
-                (std::fseek(file, fileEnd, SEEK_SET) != 0 || std::fwrite(batch.data(), 1, batch.size(), file) != batch.size())) {
-                writeFailed = true;
-            }
-            fileEnd = at;
-            batch.clear();
-        };
+        // The file is buffered: the blocks go to it as they are.
+        if (std::fseek(file, fileEnd, SEEK_SET) != 0) writeFailed = true;
         auto put = [&](const void* bytes, size_t size) {
-            if (batch.size() + size > kWriteBatch) flush();  // chunks are far smaller than a batch
-            batch.insert(batch.end(), static_cast<const char*>(bytes), static_cast<const char*>(bytes) + size);
-            at += static_cast<int64_t>(size);
+            if (!writeFailed && std::fwrite(bytes, 1, size, file) != size) writeFailed = true;
+            fileEnd += static_cast<int64_t>(size);
         };
         std::vector<std::pair<int64_t, int64_t>> links;  // block to patch, its next block
         for (uint32_t device : withChunks) {
             Device& d = devices[device];
             uint64_t size = 0;
             for (uint32_t c = d.firstChunk; c != kNone; c = nextChunk[c]) size += UsedOf(d, c);
-            if (size == 0) continue;
-            const int64_t block = at;
+            const int64_t block = fileEnd;
             if (d.lastBlock >= 0) {
                 links.emplace_back(d.lastBlock, block);
             } else {
@@ -175,7 +163,6 @@ void DeviceSpool::MoveToFile() {
             put(&header, sizeof header);
             for (uint32_t c = d.firstChunk; c != kNone; c = nextChunk[c]) put(ChunkData(c), UsedOf(d, c));
         }
-        flush();
         for (const auto& [block, next] : links) {
             if (writeFailed) break;
             if (std::fseek(file, block + static_cast<int64_t>(offsetof(BlockHeader, next)), SEEK_SET) != 0 ||
