@@ -43,15 +43,19 @@ int32_t StampPiece(const char* text, size_t length, size_t offset, size_t count)
 
 }  // namespace
 
-void SplitStamp(const char* text) {
+StampFieldsRecord StampFieldsOf(const char* text) {
     if (!text) text = "";
     size_t length = std::strlen(text);
-    StampFields.year = StampPiece(text, length, 0, 4);
-    StampFields.month = StampPiece(text, length, 4, 2);
-    StampFields.day = StampPiece(text, length, 6, 2);
-    StampFields.hour = StampPiece(text, length, 8, 2);
-    StampFields.minute = StampPiece(text, length, 10, 2);
+    StampFieldsRecord fields;
+    fields.year = StampPiece(text, length, 0, 4);
+    fields.month = StampPiece(text, length, 4, 2);
+    fields.day = StampPiece(text, length, 6, 2);
+    fields.hour = StampPiece(text, length, 8, 2);
+    fields.minute = StampPiece(text, length, 10, 2);
+    return fields;
 }
+
+void SplitStamp(const char* text) { StampFields = StampFieldsOf(text); }
 
 time_t StampToTime(const char* text, const struct tm& templ) {
     SplitStamp(text);

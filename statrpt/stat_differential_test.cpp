@@ -46,15 +46,18 @@ Outcome Capture(Run run) {
 }
 
 // Runs both programs with `args`; the one-pass program keeps at most
-// `tallyMemory` bytes of report text in memory.
-void ExpectSameRun(const std::vector<std::string>& args, size_t tallyMemory, const std::string& label) {
+// `tallyMemory` bytes of report text in memory, and hands its kept lines
+// to the tally's thread in batches of `pipeBatch` bytes (1: the smallest,
+// so that even a short log starts the thread).
+void ExpectSameRun(const std::vector<std::string>& args, size_t tallyMemory, const std::string& label,
+                   size_t pipeBatch = TallyPipe::kBatchSize) {
     LogFileSet referenceFiles;
     Outcome expected = Capture([&](std::FILE* out, std::FILE* err) {
         return reference::RunQvnstat(args, referenceFiles, out, err);
     });
     LogFileSet logFiles;
     Outcome actual = Capture([&](std::FILE* out, std::FILE* err) {
-        return RunQvnstat(args, logFiles, out, err, tallyMemory);
+        return RunQvnstat(args, logFiles, out, err, tallyMemory, pipeBatch);
     });
     std::string shown;
     for (const std::string& arg : args) shown += " " + arg.substr(0, 40);
@@ -189,7 +192,10 @@ void RunGeneratedCases(int first, int count) {
         // Half the runs hold only a few kilobytes of report text in memory,
         // so the temporary file takes the rest.
         const size_t memory = maker.Chance(50) ? 0 : StatTally::kDefaultMemory;
-        ExpectSameRun(maker.Options("st.tab"), memory, "case " + std::to_string(c));
+        // Half hand their kept lines to the tally's thread in the smallest
+        // batches.
+        const size_t batch = c % 2 ? 1 : TallyPipe::kBatchSize;
+        ExpectSameRun(maker.Options("st.tab"), memory, "case " + std::to_string(c), batch);
         if (::testing::Test::HasFatalFailure()) {
             testsupport::WriteFile("failed-case.tab", log);
             return;
@@ -221,8 +227,9 @@ TEST(StatDifferentialTest, ManyDevicesAcrossTheTemporaryFile) {
     testsupport::WriteFile("st.tab", log);
     for (const char* report : {"-rdetail", "-rdow", "-rexport"}) {
         for (size_t memory : {size_t{0}, size_t{30000}, StatTally::kDefaultMemory}) {
-            ExpectSameRun({"-lst.tab", report, "-mMap(0|1)", "-odescend"}, memory, report);
-            ExpectSameRun({"-lst.tab", report, "-ddev\\d{1}a"}, memory, report);
+            const size_t batch = memory == StatTally::kDefaultMemory ? TallyPipe::kBatchSize : 1;
+            ExpectSameRun({"-lst.tab", report, "-mMap(0|1)", "-odescend"}, memory, report, batch);
+            ExpectSameRun({"-lst.tab", report, "-ddev\\d{1}a"}, memory, report, batch);
         }
     }
 }
@@ -238,7 +245,10 @@ TEST(StatDifferentialTest, OneDeviceInLargeBlocks) {
                std::string(static_cast<size_t>(maker.Pick(40)), ' ') + "\n";
     }
     testsupport::WriteFile("st.tab", log);
-    for (const char* report : {"-rdetail", "-rexport"}) ExpectSameRun({"-lst.tab", report}, 600000, report);
+    for (const char* report : {"-rdetail", "-rexport"}) {
+        ExpectSameRun({"-lst.tab", report}, 600000, report);
+        ExpectSameRun({"-lst.tab", report}, 600000, report, 1);
+    }
 }
 
 // The device list fills up: the run stops with the overflow message.
@@ -250,6 +260,7 @@ TEST(StatDifferentialTest, DeviceListOverflow) {
     testsupport::WriteFile("st.tab", log);
     for (const char* report : {"-rdetail", "-rdow", "-rexport", "-rnone"}) {
         ExpectSameRun({"-lst.tab", report}, 0, report);
+        ExpectSameRun({"-lst.tab", report}, 0, report, 1);  // the thread running when the list fills
     }
 }
 

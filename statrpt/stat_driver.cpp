@@ -145,7 +145,7 @@ void PrepareDefaultLog(StatRun& run, LogFileSet& logFiles) {
 }
 
 int RunQvnstat(const std::vector<std::string>& args, LogFileSet& logFiles, std::FILE* out, std::FILE* err,
-               size_t tallyMemory) {
+               size_t tallyMemory, size_t pipeBatch) {
     StatRun run;
     std::string invalidArgument;
     switch (ReadStatOptions(run, args, invalidArgument)) {
@@ -192,7 +192,7 @@ int RunQvnstat(const std::vector<std::string>& args, LogFileSet& logFiles, std::
     }
 
     StatTally tally(ReportKindOf(run.reportName), tallyMemory);
-    if (ReadStatLog(run, run.logFileName, tally) != 0) {
+    if (ReadStatLog(run, run.logFileName, tally, pipeBatch) != 0) {
         DeleteTempFile(run, out);
         std::fprintf(out, "%s", run.failureText.c_str());
         return 1;

@@ -10,6 +10,7 @@
 #include "monlog/log_file_set.h"
 #include "statrpt/stat_run.h"
 #include "statrpt/stat_tally.h"
+#include "statrpt/tally_pipe.h"
 
 // The usage text, printed for "-?", "/?" and any argument starting with "?".
 extern const char kStatUsageText[];
@@ -41,6 +42,8 @@ void PrepareDefaultLog(StatRun& run, LogFileSet& logFiles);
 
 // The whole run. Exit code 0 when the usage text, a report or the export
 // was printed; 1 for every failure. `tallyMemory` bounds the report text
-// held in memory before the temporary record file takes the rest.
+// held in memory before the temporary record file takes the rest;
+// `pipeBatch` is the batch of kept lines that the tally's thread takes.
 int RunQvnstat(const std::vector<std::string>& args, LogFileSet& logFiles, std::FILE* out = stdout,
-               std::FILE* err = stderr, size_t tallyMemory = StatTally::kDefaultMemory);
+               std::FILE* err = stderr, size_t tallyMemory = StatTally::kDefaultMemory,
+               size_t pipeBatch = TallyPipe::kBatchSize);

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* temp = std::tmpfile();
     if (!temp) std::abort();
     tally.UseFile(temp);
-    StatLineFilter filter(run, tally);
+    StatLineFilter filter(run);
     std::unique_ptr<char[]> exportText(new char[kLargestRecord]);
 
     // The export lines each kept line must come back as, by device number.

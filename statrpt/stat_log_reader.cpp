@@ -158,9 +158,8 @@ void SortDeviceNames(std::vector<std::string>& names) {
 
 }  // namespace
 
-StatLineFilter::StatLineFilter(StatRun& run, StatTally& tally, size_t namesRemembered)
+StatLineFilter::StatLineFilter(StatRun& run, size_t namesRemembered)
     : run(run),
-      tally(tally),
       maps(run.mapPattern, namesRemembered),
       devices(run.devicePattern.empty() ? (run.devicePattern = ".") : run.devicePattern, namesRemembered),
       pairs(namesRemembered) {}
@@ -187,7 +186,7 @@ NameEntry* StatLineFilter::AddPair(const char* pair, size_t pairSize, const char
                 run.deviceList += '\t';
                 const uint32_t number = static_cast<uint32_t>(listed.size());
                 listed.emplace(name, number);
-                tally.AddDevice(name);
+                deviceAdded = true;
                 run.deviceNames.push_back(std::move(name));
                 entry.number = static_cast<int32_t>(number);
             }
@@ -277,6 +276,9 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
 
     const char* device = tab3 + 1;
     line.device = static_cast<uint32_t>(entry->number);
+    // A device is listed by the line that first selects it.
+    line.newDevice = deviceAdded;
+    deviceAdded = false;
     line.name = device;
     line.nameSize = std::min<size_t>(static_cast<size_t>(tab4 - device), kNameLimit);
     line.date = date;
@@ -312,7 +314,7 @@ int StatLineFilter::FilterStatLine(const char* piece, size_t size, KeptLine& lin
     return 0;
 }
 
-int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
+int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally, size_t pipeBatch) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> logFile(std::fopen(path.c_str(), "r"), std::fclose);
     if (!logFile) {
         AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));
@@ -328,7 +330,10 @@ int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
     std::setvbuf(temp, nullptr, _IOFBF, 1 << 20);
     tally.UseFile(temp);
 
-    StatLineFilter filter(run, tally);
+    StatLineFilter filter(run);
+    // The tally takes the kept lines on a second thread, while this one
+    // reads on.
+    TallyPipe pipe(tally, pipeBatch);
     // The filter ends a line's text at its carriage return or NUL byte, so
     // the pieces come as they are in the file.
     BlockLineReader log(fileno(logFile.get()), 1 << 20, BlockLineReader::LineEnds::kAsRead);
@@ -337,8 +342,9 @@ int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally) {
     bool kept = false;
     while (log.NextPiece(kLinePieceLimit, piece)) {
         if (filter.FilterStatLine(piece.data(), piece.size(), line, kept) == 1) return 1;
-        if (kept) tally.Add(line);
+        if (kept) pipe.Add(line);
     }
+    pipe.Finish();
     // A read error partway would leave the rest of the log out unseen.
     if (log.Failed()) {
         AppendFailure(run, platform::Format("Failed to read %s\n", path.c_str()));

@@ -15,15 +15,18 @@
 #include "statrpt/name_match_cache.h"
 #include "statrpt/stat_run.h"
 #include "statrpt/stat_tally.h"
+#include "statrpt/tally_pipe.h"
 
 // The line filter of one run: the date filter, the name patterns with
 // their answers remembered per distinct name, and the device list.
 class StatLineFilter {
 public:
     // Takes the patterns of `run` (an empty device pattern becomes "."),
-    // which stays alive while the filter is used. New devices are also
-    // added to `tally`. `namesRemembered`: the capacity of each name cache.
-    StatLineFilter(StatRun& run, StatTally& tally, size_t namesRemembered = NameMatchCache::kDefaultCapacity);
+    // which stays alive while the filter is used. The first kept line of a
+    // new device says so (KeptLine::newDevice), and the tally adds the
+    // device when it takes the line. `namesRemembered`: the capacity of
+    // each name cache.
+    explicit StatLineFilter(StatRun& run, size_t namesRemembered = NameMatchCache::kDefaultCapacity);
 
     // Examines one log line piece (at most kLinePieceLimit bytes) as far as
     // its text goes: to a line feed at its end, its first carriage return
@@ -43,7 +46,7 @@ private:
     NameEntry* AddPair(const char* pair, size_t pairSize, const char* tab3, const char* tab4);
 
     StatRun& run;
-    StatTally& tally;
+    bool deviceAdded = false;  // AddPair listed a new device
     NameMatchCache maps;
     NameMatchCache devices;  // number: the device's number once listed
     // Per map and device pair (the bytes from the map name to the tab after
@@ -68,4 +71,5 @@ private:
 // failureText: the log cannot be read, the temporary file cannot be
 // written, the device list is full, or no line was kept. After a failure
 // run.tempPath names the temporary file when one was created.
-int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally);
+// `pipeBatch`: the bytes of kept lines handed to the tally's thread at once.
+int ReadStatLog(StatRun& run, const std::string& path, StatTally& tally, size_t pipeBatch = TallyPipe::kBatchSize);

@@ -32,7 +32,7 @@ StatRun PreparedRun(int32_t startDate = 0, int32_t endDate = kOpenEndDate) {
 // temporary record.
 class LineFilter {
 public:
-    explicit LineFilter(StatRun& run) : filter(run, tally) {}
+    explicit LineFilter(StatRun& run) : filter(run) {}
     int Filter(const std::string& line, std::string& record) {
         KeptLine kept;
         bool wasKept = false;
@@ -42,7 +42,6 @@ public:
     }
 
 private:
-    StatTally tally{StatReportKind::none};
     StatLineFilter filter;
 };
 
@@ -165,10 +164,8 @@ TEST(StatLineFilterTest, ForgottenNamesKeepTheirDevices) {
     StatRun small = PreparedRun();
     StatRun large = PreparedRun();
     small.devicePattern = large.devicePattern = "r";
-    StatTally smallTally(StatReportKind::none);
-    StatTally largeTally(StatReportKind::none);
-    StatLineFilter forgetful(small, smallTally, 2);
-    StatLineFilter remembering(large, largeTally);
+    StatLineFilter forgetful(small, 2);
+    StatLineFilter remembering(large);
     const char* names[] = {"r1", "x", "R1", "r2", "y", "r1", "r3", "z", "r2", "r1"};
     for (int round = 0; round < 3; ++round) {
         for (const char* name : names) {

@@ -406,6 +406,7 @@ void StatTally::AddDevice(const std::string& name) {
 uint32_t StatTally::GroupOfName(const std::string& name) const { return groups.at(platform::FoldCase(name)); }
 
 void StatTally::Add(const KeptLine& line) {
+    if (line.newDevice) AddDevice(std::string(line.name, line.nameSize));
     const uint32_t group = deviceGroups[line.device];
     switch (kind) {
     case StatReportKind::none: break;

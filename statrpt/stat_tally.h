@@ -40,6 +40,7 @@ struct KeptLine {
     size_t restAt = 0;           // bytes of the line before `rest`, readable too
     uint64_t restTabs = 0;       // bit i: a tab at rest[i], when known
     bool restTabsKnown = false;
+    bool newDevice = false;      // the device's first kept line: the tally adds the device
 };
 
 // The temporary record of a kept line, "%s\t%ld\t%ld\t%s\n", as a text.
@@ -87,7 +88,8 @@ public:
 
     // A device name met for the first time; it gets the next device number.
     void AddDevice(const std::string& name);
-    // One kept line of a device added before.
+    // One kept line: of a device added before, or of a new one (newDevice),
+    // which is added first under the line's device name.
     void Add(const KeptLine& line);
 
     // After the pass. The group of a device number, or of a name added.

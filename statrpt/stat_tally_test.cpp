@@ -90,8 +90,7 @@ TEST(ReadRecordNumbersTest, AgreesWithTheRecordParser) {
     StatRun run;
     run.mapPattern = ".";
     run.endDate = kOpenEndDate;
-    StatTally tally(StatReportKind::none);
-    StatLineFilter filter(run, tally);
+    StatLineFilter filter(run);
     const char* fixed[] = {
         "122.30\t140\t61\t0", "", "12.5", "12.5\t", "12.\t1\t2\t3", ".5\t1\t2\t3", ".\t1\t2\t3",
         "123456789012345\t1\t2\t3", "1234567890123456\t1\t2\t3",         // 15 and 16 digits

@@ -50,7 +50,7 @@ void BM_FilterStatLine(benchmark::State& state) {
     run.devicePattern = "(router|server)";
     run.endDate = kOpenEndDate;
     StatTally tally(StatReportKind::daily);
-    StatLineFilter filter(run, tally);
+    StatLineFilter filter(run);
     KeptLine line;
     bool kept = false;
     const std::string lines[] = {"20010305\t0930\tMain.qvm\trouter1\t2.4\t3\t2\t0\n",
