@@ -27,17 +27,15 @@ struct EntryHead {
     uint8_t flags;
     int32_t time;
     uint32_t device;
-    uint64_t restTabs;
 };
-static_assert(sizeof(EntryHead) == 24 && kNameLimit <= UINT8_MAX);
+static_assert(sizeof(EntryHead) == 16 && alignof(EntryHead) == 4 && kNameLimit <= UINT8_MAX);
 
-constexpr uint8_t kTabsKnown = 1;
-constexpr uint8_t kNewDevice = 2;
-static_assert(TallyPipe::kLargestEntry >= sizeof(EntryHead) + kNameLimit + kLinePieceLimit + 7);
+constexpr uint8_t kNewDevice = 1;
+static_assert(TallyPipe::kLargestEntry >= sizeof(EntryHead) + kNameLimit + kLinePieceLimit + 3);
 
-// The bytes of an entry, a multiple of eight.
+// The bytes of an entry, a multiple of four.
 constexpr size_t EntrySize(size_t nameSize, size_t restSize) {
-    return (sizeof(EntryHead) + nameSize + restSize + 7) & ~size_t{7};
+    return (sizeof(EntryHead) + nameSize + restSize + 3) & ~size_t{3};
 }
 
 // Copies a line of 64 bytes (both ends aligned to 64) past the cache.
@@ -92,10 +90,9 @@ void TallyPipe::Add(const KeptLine& line) {
     head.date = line.date;
     head.restSize = static_cast<uint16_t>(line.restSize);
     head.nameSize = static_cast<uint8_t>(nameSize);
-    head.flags = static_cast<uint8_t>((line.restTabsKnown ? kTabsKnown : 0) | (line.newDevice ? kNewDevice : 0));
+    head.flags = line.newDevice ? kNewDevice : 0;
     head.time = line.time;
     head.device = line.device;
-    head.restTabs = line.restTabs;
     at += sizeof head;
     if (nameSize > 0) {
         std::memcpy(at, line.name, nameSize);
@@ -108,7 +105,7 @@ void TallyPipe::Add(const KeptLine& line) {
         for (size_t i = 0; i < lines; ++i) StreamLine(filling + filled + i * kLine, tail + i * kLine);
         filled += lines * kLine;
         tailUsed -= lines * kLine;
-        std::memcpy(tail, tail + lines * kLine, tailUsed);
+        std::memcpy(tail, tail + lines * kLine, kLine);  // what is left, less than a line
     }
 }
 
@@ -129,8 +126,10 @@ void TallyPipe::Tally(const char* batch, size_t size) {
         line.rest = text + head.nameSize;
         line.restSize = head.restSize;
         line.restAt = sizeof head + head.nameSize;
-        line.restTabs = head.restTabs;
-        line.restTabsKnown = (head.flags & kTabsKnown) != 0;
+        // The tabs the filter found are not passed on: the tally finds
+        // them again where it reads numbers, here on its own processor.
+        line.restTabs = 0;
+        line.restTabsKnown = false;
         tally.Add(line);
         at += EntrySize(head.nameSize, head.restSize);
     }

@@ -43,7 +43,7 @@ public:
     static constexpr size_t kBatches = 4;  // batches filled or tallied at once
     // The longest entry of a batch: a head, a new device's name, and the
     // rest of a line.
-    static constexpr size_t kLargestEntry = 24 + kNameLimit + kLinePieceLimit + 8;
+    static constexpr size_t kLargestEntry = 16 + kNameLimit + kLinePieceLimit + 4;
 
 private:
     static constexpr size_t kLine = 64;
@@ -65,7 +65,7 @@ private:
     size_t filled = 0;        // its bytes used: whole lines until handed over
     bool alone = false;       // no thread could be started: tally here
     // The entries not yet in the batch: below one line between calls.
-    alignas(kLine) char tail[kLargestEntry + kLine];
+    alignas(kLine) char tail[kLargestEntry + 2 * kLine];
     size_t tailUsed = 0;
 
     // Shared with the thread, on lines of their own.
