@@ -62,6 +62,8 @@ public:
     // True once moving text to the file failed: the spool's text is then
     // incomplete.
     bool WriteFailed() const { return writeFailed; }
+    // True once text was moved to the file, or dropped for want of one.
+    bool UsedFile() const { return fileEnd > 0 || writeFailed; }
 
     // Calls `each` with the pieces of the text of `device`, in order.
     // Returns false when the file could not be read back (the pieces given

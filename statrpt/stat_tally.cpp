@@ -450,6 +450,10 @@ bool StatTally::WriteDailyLines(uint32_t group, std::FILE* out) {
 std::string StatTally::WeekdayLines(uint32_t group) { return weekday[group].Finish(); }
 
 bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
+    return WriteExportLines(group, [out](const char* text, size_t size) { std::fwrite(text, 1, size, out); });
+}
+
+bool StatTally::WriteExportLines(uint32_t group, const std::function<void(const char*, size_t)>& put) {
     // The records come in pieces that need not end with a record; the
     // start of a record cut by a piece's end waits in `carry`.
     std::string carry;
@@ -496,7 +500,7 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
             if (line < kLinePieceLimit) to[line++] = '\n';
             printedSize += line;
             if (printedSize >= kPrintBatch) {
-                std::fwrite(printed.get(), 1, printedSize, out);
+                put(printed.get(), printedSize);
                 printedSize = 0;
             }
             at += size;
@@ -521,7 +525,7 @@ bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
         const char* left = printRecords(text, end);
         carry.append(left, end);
     });
-    if (printedSize > 0) std::fwrite(printed.get(), 1, printedSize, out);
+    if (printedSize > 0) put(printed.get(), printedSize);
     return read && !damaged && carry.empty();
 }
 

@@ -105,6 +105,12 @@ public:
     // The export lines of a group, to `out`. False when the temporary file
     // could not be read back (the lines before are written).
     bool WriteExportLines(uint32_t group, std::FILE* out);
+    // The same, given to `put` in pieces of up to kPrintBatch bytes and a
+    // line. Groups whose text is all in memory (InMemory) may be written
+    // by several threads at once.
+    bool WriteExportLines(uint32_t group, const std::function<void(const char*, size_t)>& put);
+    // True when no text went to the temporary file.
+    bool InMemory() const { return !spool.UsedFile(); }
 
     // Room for the export lines of 900 devices over three months, with
     // the rest of the run well within 64 MB.
