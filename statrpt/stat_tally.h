@@ -68,7 +68,10 @@ void ReadLineNumbers(const char* rest, size_t size, size_t before, StatNumbers& 
 // way.
 double ReadDecimalField(const char* text, size_t size);
 
-class StatTally {
+// The tally takes the kept lines on a thread of its own (TallyPipe) while
+// the pass writes the run, often its neighbour in memory: it has cache
+// lines of its own, which the two processors do not pass to and fro.
+class alignas(64) StatTally {
 public:
     // `memoryLimit`: bytes of text (export lines, day lines) held in memory
     // before the rest goes to the temporary record file.

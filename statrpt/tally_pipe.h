@@ -22,7 +22,9 @@
 
 #include "statrpt/stat_tally.h"
 
-class TallyPipe {
+// Its own cache lines, like the tally's: only the pass writes them, but
+// for the few fields shared with the thread, which have lines apart.
+class alignas(64) TallyPipe {
 public:
     // `batchSize`: bytes of a batch (raised to hold the longest line).
     explicit TallyPipe(StatTally& tally, size_t batchSize = kBatchSize);
