@@ -5,7 +5,9 @@
 // filter (stat_reference.h), which must agree on the result, on whether the
 // line is kept and its record, and on the run's period and device list. A
 // kept line must point into its piece, and its export text must fit its
-// room; the kept lines go into the tally as the reader hands them on.
+// room; the kept lines go into the tally as the reader hands them on, and
+// through a tally pipe in its smallest batches (its thread running) into a
+// second tally, which must end the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "statrpt/stat_log_reader.h"
 #include "statrpt/stat_reference.h"
 #include "statrpt/stat_tally.h"
+#include "statrpt/tally_pipe.h"
 
 namespace {
 
@@ -34,6 +37,25 @@ std::string NextPiece(const std::string& log, size_t& at) {
     std::string piece = log.substr(at, end - at);
     at = end;
     return piece;
+}
+
+// Everything a tally prints for a group in its report; `read` false when
+// its temporary file could not be read back.
+std::string GroupText(StatTally& tally, uint32_t group, bool& read) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (!out) std::abort();
+    switch (tally.Kind()) {
+    case StatReportKind::daily: read = tally.WriteDailyLines(group, out); break;
+    case StatReportKind::weekday: std::fputs(tally.WeekdayLines(group).c_str(), out); break;
+    case StatReportKind::exportLines: read = tally.WriteExportLines(group, out); break;
+    case StatReportKind::none: break;
+    }
+    std::fclose(out);
+    std::string written(text, size);
+    std::free(text);
+    return written;
 }
 
 std::string TakeUpToNul(const std::string& text, size_t& at) {
@@ -71,6 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tally.UseFile(temp);
     StatLineFilter filter(run);
     std::unique_ptr<char[]> exportText(new char[kLargestRecord]);
+    StatTally piped(tally.Kind(), (bits & 64) ? 256 : StatTally::kDefaultMemory);
+    std::FILE* pipedTemp = std::tmpfile();
+    if (!pipedTemp) std::abort();
+    piped.UseFile(pipedTemp);
+    TallyPipe pipe(piped, 1);
 
     // The export lines each kept line must come back as, by device number.
     std::vector<std::pair<uint32_t, std::string>> exported;
@@ -98,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (tally.Kind() == StatReportKind::exportLines)
                 exported.emplace_back(line.device, std::string(exportText.get(), exportSize));
             tally.Add(line);
+            pipe.Add(line);
         }
         if (run.startDate != first.startDate || run.lastDate != first.lastDate ||
             run.deviceList != first.deviceList || run.deviceNames != first.deviceNames ||
@@ -105,23 +133,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("run states differ", piece);
     }
     if (run.failureText != first.failureText) Fail("failure texts differ", log);
+    pipe.Finish();
+    if (piped.DeviceCount() != tally.DeviceCount()) Fail("piped tally differs", log);
 
     // The tally gives each group's lines back in log order, whether it
-    // kept them in memory or in the temporary file.
-    if (tally.Kind() == StatReportKind::exportLines && !tally.WriteFailed()) {
-        std::vector<std::string> expected(tally.DeviceCount());
-        for (const auto& [device, text] : exported) expected[tally.GroupOfDevice(device)] += text;
-        for (uint32_t group = 0; group < tally.DeviceCount(); ++group) {
-            char* text = nullptr;
-            size_t size = 0;
-            std::FILE* out = open_memstream(&text, &size);
-            if (!out) std::abort();
-            const bool read = tally.WriteExportLines(group, out);
-            std::fclose(out);
-            const std::string written(text, size);
-            std::free(text);
-            if (!read || written != expected[group]) Fail("export lines differ", log);
-        }
+    // kept them in memory or in the temporary file; the piped tally gives
+    // the same, for every report.
+    if (tally.WriteFailed() || piped.WriteFailed()) return 0;
+    std::vector<std::string> expected(tally.DeviceCount());
+    for (const auto& [device, text] : exported) expected[tally.GroupOfDevice(device)] += text;
+    for (uint32_t device = 0; device < tally.DeviceCount(); ++device) {
+        const uint32_t group = tally.GroupOfDevice(device);
+        if (piped.GroupOfDevice(device) != group) Fail("piped groups differ", log);
+        bool read = true;
+        const std::string written = GroupText(tally, group, read);
+        bool pipedRead = true;
+        if (GroupText(piped, group, pipedRead) != written || pipedRead != read) Fail("piped tally differs", log);
+        if (tally.Kind() == StatReportKind::exportLines && (!read || written != expected[group]))
+            Fail("export lines differ", log);
     }
     return 0;
 }
