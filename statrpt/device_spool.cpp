@@ -13,9 +13,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "statrpt/stream_line.h"
 
 namespace {
 
@@ -25,17 +23,6 @@ struct BlockHeader {
 };
 
 constexpr size_t kReadChunk = 256 * 1024;
-
-// Copies a line of 64 bytes (both ends aligned to 64) past the cache.
-void StreamLine(char* to, const char* from) {
-#if defined(__SSE2__)
-    for (size_t i = 0; i < 64; i += 16) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
-    }
-#else
-    std::memcpy(to, from, 64);
-#endif
-}
 
 }  // namespace
 
@@ -51,11 +38,7 @@ void DeviceSpool::UseFile(std::FILE* spillFile) {
     fileEnd = 0;
 }
 
-void DeviceSpool::Settle() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
+void DeviceSpool::Settle() { SettleStreamedLines(); }
 
 void DeviceSpool::StartChunk(uint32_t device) {
     if (!arena) {

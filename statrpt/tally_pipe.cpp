@@ -9,11 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "statrpt/short_copy.h"
+#include "statrpt/stream_line.h"
 
 namespace {
 
@@ -38,23 +36,7 @@ constexpr size_t EntrySize(size_t nameSize, size_t restSize) {
     return (sizeof(EntryHead) + nameSize + restSize + 3) & ~size_t{3};
 }
 
-// Copies a line of 64 bytes (both ends aligned to 64) past the cache.
-void StreamLine(char* to, const char* from) {
-#if defined(__SSE2__)
-    for (size_t i = 0; i < 64; i += 16) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
-    }
-#else
-    std::memcpy(to, from, 64);
-#endif
-}
 
-// The lines written past the cache reach memory before what follows.
-void Settle() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
 
 }  // namespace
 
@@ -152,7 +134,7 @@ void TallyPipe::HandOver() {
         filled = 0;
         return;
     }
-    Settle();
+    SettleStreamedLines();
     std::unique_lock<std::mutex> lock(mutex);
     sizes[handed % kBatches] = filled;
     ++handed;
@@ -190,7 +172,7 @@ void TallyPipe::Work() {
 
 void TallyPipe::Finish() {
     if (!worker.joinable()) {
-        Settle();
+        SettleStreamedLines();
         std::memcpy(filling + filled, tail, tailUsed);
         Tally(filling, filled + tailUsed);
         filled = tailUsed = 0;
