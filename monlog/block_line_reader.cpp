@@ -9,6 +9,32 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The first line feed of the `size` bytes at `text`, or null. A log line
+// is short: its first 64 bytes are searched in place, sixteen at a time,
+// which costs less than the call of a general search; the rest, if any,
+// goes to memchr.
+const char* FindLineFeed(const char* text, size_t size) {
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; at + 16 <= size && at < 64; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+        if (found != 0) return text + at + __builtin_ctz(found);
+    }
+#endif
+    if (at == size) return nullptr;
+    return static_cast<const char*>(std::memchr(text + at, '\n', size - at));
+}
+
+}  // namespace
+
 BlockLineReader::BlockLineReader(int fd, size_t blockBytes, LineEnds lineEnds)
     : fd(fd),
       blockBytes(blockBytes < 4096 ? 4096 : blockBytes),
@@ -68,7 +94,7 @@ bool BlockLineReader::NextPiece(size_t limit, std::string_view& piece) {
     if (available == 0) return false;
     char* start = buffer.get() + next;
     size_t window = available < limit + 1 ? available : limit + 1;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', window));
+    const char* lf = FindLineFeed(start, window);
     size_t length;
     if (lf) {
         size_t end = static_cast<size_t>(lf - start);  // offset of the line feed
@@ -95,7 +121,7 @@ bool BlockLineReader::NextPieceAsRead(size_t limit, std::string_view& piece) {
     if (available == 0) return false;
     const char* start = buffer.get() + next;
     size_t length = available < limit ? available : limit;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', length));
+    const char* lf = FindLineFeed(start, length);
     if (lf) length = static_cast<size_t>(lf - start) + 1;
     next += length;
     piece = std::string_view(start, length);

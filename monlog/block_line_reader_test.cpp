@@ -101,7 +101,9 @@ TEST(BlockLineReaderTest, SamePiecesAsACharacterRead) {
     static const char kAlphabet[] = "ab\t\r\n\n";  // and NUL, the terminator
     for (int round = 0; round < 400; ++round) {
         std::string text(random() % 20000, '\0');
-        for (char& c : text) c = kAlphabet[random() % sizeof kAlphabet];
+        // Every other round has lines of tens of characters, as logs do.
+        const unsigned plain = round % 2 ? 10 : 0;
+        for (char& c : text) c = random() % (plain + 1) != 0 ? 'a' : kAlphabet[random() % sizeof kAlphabet];
         // Some long lines, so that pieces come from every part of a block.
         if (round % 3 == 0) text.insert(random() % (text.size() + 1), std::string(9000, 'x'));
         size_t limit = 1 + random() % 5000;
@@ -138,7 +140,8 @@ TEST(BlockLineReaderTest, LineEndsAsReadAgreeWithFgetsOnGeneratedFiles) {
     const char alphabet[] = {'a', 'b', '\n', '\n', '\t', '\r', '\0'};
     for (int round = 0; round < 200; ++round) {
         std::string text(random() % 20000, 'x');
-        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        const unsigned plain = round % 2 ? 10 : 0;  // longer lines every other round
+        for (char& c : text) c = random() % (plain + 1) != 0 ? 'b' : alphabet[random() % sizeof alphabet];
         if (round % 3 == 0) text.insert(random() % (text.size() + 1), std::string(9000, 'x'));
         const size_t limit = 1 + random() % 5000;
         testsupport::WriteFile("text", text);

@@ -109,7 +109,20 @@ private:
     };
     bool Holds(const Slot& slot, const Key& key, const char* name, size_t size) const {
         return slot.first == key.first && slot.last == key.last && slot.nameSize == size &&
-               (size <= 16 || std::memcmp(names.data() + slot.nameAt, name, size) == 0);
+               (size <= 16 || SameMiddle(names.data() + slot.nameAt, name, size));
+    }
+    // Names of over 16 bytes whose first and last eight bytes are equal:
+    // equal in the rest too. Up to 32 bytes the rest lies within the two
+    // words that follow the first eight and precede the last eight, so
+    // two compares do (the map and device pairs are mostly of that size).
+    static bool SameMiddle(const char* a, const char* b, size_t size) {
+        if (size > 32) return std::memcmp(a, b, size) == 0;
+        uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, a + 8, 8);
+        std::memcpy(&b1, b + 8, 8);
+        std::memcpy(&a2, a + size - 16, 8);
+        std::memcpy(&b2, b + size - 16, 8);
+        return a1 == b1 && a2 == b2;
     }
     uint32_t FindSlot(const char* name, size_t size, const Key& key) const {
         for (size_t i = key.hash & mask;; i = (i + 1) & mask) {

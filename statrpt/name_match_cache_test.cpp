@@ -1,6 +1,6 @@
 // Tests of the remembered pattern answers: the same answers as the matcher,
-// remembered numbers, forgetting when full, and names found in the order
-// they came before.
+// remembered numbers, forgetting when full, names told apart by any one
+// byte, and names found in the order they came before.
 #include "statrpt/name_match_cache.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +44,31 @@ TEST(NameMatchCacheTest, RemembersNumbersUntilFull) {
     EXPECT_EQ(exact.Find("ABC", 3).number, NameMatchCache::kNoNumber);
     EXPECT_EQ(exact.Find("abcd", 3).number, 1);  // the first three bytes only
     EXPECT_EQ(exact.Find("ab", 2).number, NameMatchCache::kNoNumber);
+}
+
+// Names of every length up to 48 bytes, each differing from another in
+// one byte only, at every place: each found as itself and only itself.
+TEST(NameTableTest, NamesDifferingInOneByteAreApart) {
+    for (size_t size = 1; size <= 48; ++size) {
+        NameTable table(1 << 12);
+        std::vector<std::string> names;
+        const std::string base(size, 'a');
+        names.push_back(base);
+        for (size_t at = 0; at < size; ++at) {
+            std::string changed = base;
+            changed[at] = 'b';
+            names.push_back(changed);
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(table.Find(names[i].data(), size), nullptr) << size << " " << i;
+            table.Add(names[i].data(), size, NameEntry{true, static_cast<int32_t>(i)});
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            NameEntry* found = table.Find(names[i].data(), size);
+            ASSERT_NE(found, nullptr) << size << " " << i;
+            EXPECT_EQ(found->number, static_cast<int32_t>(i)) << size << " " << i;
+        }
+    }
 }
 
 // Names in an order that repeats, with changes in it, found by FindNext:
