@@ -14,10 +14,10 @@ constexpr size_t kNameBytesLimit = 4 << 20;
 }  // namespace
 
 NameTable::NameTable(size_t capacity)
-    : capacity(capacity < 1 ? 1 : capacity), slots(64, Slot{0, 0, 0, 0, {}, kNoSlot}), mask(63) {}
+    : capacity(capacity < 1 ? 1 : capacity), slots(64, Slot{0, 0, 0, 0, {}, kNoSlot, 0}), mask(63) {}
 
 void NameTable::Forget() {
-    slots.assign(64, Slot{0, 0, 0, 0, {}, kNoSlot});
+    slots.assign(64, Slot{0, 0, 0, 0, {}, kNoSlot, 0});
     mask = slots.size() - 1;
     names.clear();
     used = 0;
@@ -27,7 +27,7 @@ void NameTable::Forget() {
 void NameTable::Grow() {
     std::vector<Slot> old;
     old.swap(slots);
-    slots.assign(old.size() * 2, Slot{0, 0, 0, 0, {}, kNoSlot});
+    slots.assign(old.size() * 2, Slot{0, 0, 0, 0, {}, kNoSlot, 0});
     mask = slots.size() - 1;
     // The slots move, so the names that came after each other are learnt
     // anew.
@@ -49,7 +49,7 @@ uint32_t NameTable::AddSlot(const char* name, size_t size, NameEntry entry) {
     size_t i = key.hash & mask;
     while (slots[i].nameSize != 0) i = (i + 1) & mask;
     slots[i] = Slot{key.first, key.last, static_cast<uint32_t>(size <= 16 ? 0 : names.size()),
-                    static_cast<uint32_t>(size), entry, kNoSlot};
+                    static_cast<uint32_t>(size), entry, kNoSlot, 0};
     if (size > 16) names.append(name, size);
     ++used;
     return static_cast<uint32_t>(i);

@@ -106,6 +106,7 @@ private:
         uint32_t nameSize;  // 0: a free slot (an empty name is never stored)
         NameEntry entry;
         uint32_t next;      // FindNext: the slot of the name that came after, or kNoSlot
+        uint32_t nextNameAt;  // that slot's nameAt, to fetch its name without waiting for the slot
     };
     bool Holds(const Slot& slot, const Key& key, const char* name, size_t size) const {
         return slot.first == key.first && slot.last == key.last && slot.nameSize == size &&
@@ -134,12 +135,15 @@ private:
     // Slot `i` came after `previous`: remembered, and its own successor
     // fetched.
     NameEntry& Followed(uint32_t i) {
-        if (previous != kNoSlot) slots[previous].next = i;
+        if (previous != kNoSlot) {
+            slots[previous].next = i;
+            slots[previous].nextNameAt = slots[i].nameAt;
+        }
         previous = i;
         const uint32_t guess = slots[i].next;
         if (guess != kNoSlot) {
             __builtin_prefetch(&slots[guess]);
-            __builtin_prefetch(names.data() + slots[guess].nameAt);
+            __builtin_prefetch(names.data() + slots[i].nextNameAt);
         }
         return slots[i].entry;
     }
