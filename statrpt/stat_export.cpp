@@ -1,13 +1,14 @@
 // The statistics export. Printing the lines is most of the work once the
 // log is read; with many devices a second thread prints every other
-// device's lines ahead, into pieces that this thread writes out in turn.
+// device's lines ahead, into pieces that this thread writes out in turn;
+// a piece's buffer is handed over, not copied.
 #include "statrpt/stat_export.h"
 
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -20,7 +21,8 @@ namespace {
 class PrintedAhead {
 public:
     struct Piece {
-        std::string text;
+        std::unique_ptr<char[]> text;  // a buffer of StatTally::kPieceRoom bytes
+        size_t size = 0;
         bool last = false;  // closes a device
         bool read = true;   // the device was read whole (on its last piece)
     };
@@ -51,18 +53,22 @@ public:
         changed.notify_all();
         return piece;
     }
-    // A used piece's room, for the next piece.
-    void GiveBack(std::string text) {
+    // A written piece's buffer, for a later piece.
+    void GiveBack(std::unique_ptr<char[]> text) {
         std::lock_guard<std::mutex> lock(mutex);
-        text.clear();
         spare.push_back(std::move(text));
     }
-    std::string Room() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (spare.empty()) return {};
-        std::string text = std::move(spare.back());
-        spare.pop_back();
-        return text;
+    // A buffer for the next piece: a spare one, or a new one.
+    std::unique_ptr<char[]> Room() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!spare.empty()) {
+                std::unique_ptr<char[]> text = std::move(spare.back());
+                spare.pop_back();
+                return text;
+            }
+        }
+        return std::unique_ptr<char[]>(new char[StatTally::kPieceRoom]);
     }
     bool Stopped() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -79,7 +85,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Piece> waiting;
-    std::vector<std::string> spare;
+    std::vector<std::unique_ptr<char[]>> spare;
     bool stopped = false;
 };
 
@@ -98,12 +104,16 @@ bool WriteDevicesInTwo(StatTally& tally, std::FILE* out) {
                 for (uint32_t device = 1; device < count && !ahead.Stopped(); device += 2) {
                     PrintedAhead::Piece closing;
                     closing.last = true;
-                    closing.read = tally.WriteExportLines(tally.GroupOfDevice(device), [&](const char* text, size_t size) {
-                        PrintedAhead::Piece piece;
-                        piece.text = ahead.Room();
-                        piece.text.assign(text, size);
-                        ahead.Push(std::move(piece));
-                    });
+                    closing.read = tally.WriteExportLines(
+                        tally.GroupOfDevice(device), [&](std::unique_ptr<char[]>& text, size_t size) {
+                            // The piece is taken as it is, and the printing
+                            // goes on in another buffer.
+                            PrintedAhead::Piece piece;
+                            piece.text = std::move(text);
+                            piece.size = size;
+                            text = ahead.Room();
+                            ahead.Push(std::move(piece));
+                        });
                     ahead.Push(std::move(closing));
                 }
             } catch (...) {
@@ -129,7 +139,7 @@ bool WriteDevicesInTwo(StatTally& tally, std::FILE* out) {
                 read = piece.read;
                 break;
             }
-            std::fwrite(piece.text.data(), 1, piece.text.size(), out);
+            std::fwrite(piece.text.get(), 1, piece.size, out);
             ahead.GiveBack(std::move(piece.text));
         }
     }

@@ -450,16 +450,18 @@ bool StatTally::WriteDailyLines(uint32_t group, std::FILE* out) {
 std::string StatTally::WeekdayLines(uint32_t group) { return weekday[group].Finish(); }
 
 bool StatTally::WriteExportLines(uint32_t group, std::FILE* out) {
-    return WriteExportLines(group, [out](const char* text, size_t size) { std::fwrite(text, 1, size, out); });
+    return WriteExportLines(group, [out](std::unique_ptr<char[]>& piece, size_t size) {
+        std::fwrite(piece.get(), 1, size, out);
+    });
 }
 
-bool StatTally::WriteExportLines(uint32_t group, const std::function<void(const char*, size_t)>& put) {
+bool StatTally::WriteExportLines(uint32_t group, const PieceSink& put) {
     // The records come in pieces that need not end with a record; the
     // start of a record cut by a piece's end waits in `carry`.
     std::string carry;
     bool damaged = false;  // a record that this tally cannot have written
     ExportCursor cursor;
-    std::unique_ptr<char[]> printed(new char[kPrintBatch + kLargestRecord + kExportRestSlack]);
+    std::unique_ptr<char[]> printed(new char[kPieceRoom]);
     size_t printedSize = 0;
     // Lines of one device and date start alike: "name\tdate\t" is made once.
     char start[kNameLimit + 16];
@@ -500,7 +502,7 @@ bool StatTally::WriteExportLines(uint32_t group, const std::function<void(const 
             if (line < kLinePieceLimit) to[line++] = '\n';
             printedSize += line;
             if (printedSize >= kPrintBatch) {
-                put(printed.get(), printedSize);
+                put(printed, printedSize);
                 printedSize = 0;
             }
             at += size;
@@ -525,7 +527,7 @@ bool StatTally::WriteExportLines(uint32_t group, const std::function<void(const 
         const char* left = printRecords(text, end);
         carry.append(left, end);
     });
-    if (printedSize > 0) put(printed.get(), printedSize);
+    if (printedSize > 0) put(printed, printedSize);
     return read && !damaged && carry.empty();
 }
 

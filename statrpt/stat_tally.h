@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -108,10 +109,13 @@ public:
     // The export lines of a group, to `out`. False when the temporary file
     // could not be read back (the lines before are written).
     bool WriteExportLines(uint32_t group, std::FILE* out);
-    // The same, given to `put` in pieces of up to kPrintBatch bytes and a
-    // line. Groups whose text is all in memory (InMemory) may be written
-    // by several threads at once.
-    bool WriteExportLines(uint32_t group, const std::function<void(const char*, size_t)>& put);
+    // The same, given to `put` in pieces of at least kPrintBatch bytes
+    // (the last one shorter), each the first `size` bytes of a buffer of
+    // kPieceRoom bytes, which `put` may keep if it leaves another such
+    // buffer in its place. Groups whose text is all in memory (InMemory)
+    // may be written by several threads at once.
+    using PieceSink = std::function<void(std::unique_ptr<char[]>& piece, size_t size)>;
+    bool WriteExportLines(uint32_t group, const PieceSink& put);
     // True when no text went to the temporary file.
     bool InMemory() const { return !spool.UsedFile(); }
 
@@ -119,6 +123,7 @@ public:
     // the rest of the run well within 64 MB.
     static constexpr size_t kDefaultMemory = 48 << 20;
     static constexpr size_t kPrintBatch = 64 << 10;  // export text printed at a time
+    static constexpr size_t kPieceRoom = kPrintBatch + kLargestRecord + kExportRestSlack;
 
 private:
 
