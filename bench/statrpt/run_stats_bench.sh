@@ -40,14 +40,18 @@ if [ ! -s "$log" ]; then
 fi
 cat "$log" > /dev/null  # into the page cache, for every run alike
 
-# One timed run: appends "label wall cpu peakKiB" to the results.
+# One timed run: appends "label wall cpu peakKiB" to the results. The
+# shell's own timing gives milliseconds (GNU time's are hundredths, 4 % of
+# a run of a quarter second); GNU time gives the peak memory.
 results=$work/results.txt
 : > "$results"
 measure() {
     local label=$1
     shift
-    /usr/bin/time -f "$label %e %U %S %M" -o "$work/one.txt" "$@" > /dev/null
-    awk '{ printf "%s %s %.3f %s\n", $1, $2, $3 + $4, $5 }' "$work/one.txt" >> "$results"
+    local TIMEFORMAT="%3R %3U %3S"
+    { time /usr/bin/time -f "%M" -o "$work/memory.txt" "$@" > /dev/null 2> "$work/stderr.txt"; } 2> "$work/one.txt"
+    awk -v label="$label" -v peak="$(cat "$work/memory.txt")" \
+        '{ printf "%s %s %.3f %s\n", label, $1, $2 + $3, peak }' "$work/one.txt" >> "$results"
 }
 
 runs=(daily900 dow900 export900 daily100 dow100 export100)
@@ -93,7 +97,7 @@ END {
     split("daily900 dow900 export900 daily100 dow100 export100 mawk wc", order, " ")
     for (k = 1; k <= 8; k++) {
         label = order[k]
-        printf "%-10s %8.2f %8.2f %10.3f %10.3f %10.2f %10.2f %9.1f\n", label, mw[label], mc[label],
+        printf "%-10s %8.3f %8.3f %10.3f %10.3f %10.2f %10.2f %9.1f\n", label, mw[label], mc[label],
             mw[label] / mw["mawk"], mc[label] / mc["mawk"], mw[label] / mw["wc"], mc[label] / mc["wc"], peak[label] / 1024
     }
     printf "900 / 100 devices (wall, cpu): daily %.2f %.2f  dow %.2f %.2f  export %.2f %.2f\n",
