@@ -41,8 +41,7 @@ int32_t StampPiece(const char* text, size_t length, size_t offset, size_t count)
     return platform::AtoLN(text + offset, count);
 }
 
-}  // namespace
-
+// The pieces of a stamp text.
 StampFieldsRecord StampFieldsOf(const char* text) {
     if (!text) text = "";
     size_t length = std::strlen(text);
@@ -55,16 +54,23 @@ StampFieldsRecord StampFieldsOf(const char* text) {
     return fields;
 }
 
+}  // namespace
+
 void SplitStamp(const char* text) { StampFields = StampFieldsOf(text); }
 
-time_t StampToTime(const char* text, const struct tm& templ) {
-    SplitStamp(text);
+struct tm StampBreakdown(const char* text, const struct tm& templ) {
+    const StampFieldsRecord stamp = StampFieldsOf(text);
     struct tm fields = templ;
-    fields.tm_year = StampFields.year - 1900;
-    fields.tm_mon = StampFields.month - 1;
-    fields.tm_mday = StampFields.day;
-    fields.tm_hour = StampFields.hour;
-    fields.tm_min = StampFields.minute;
+    fields.tm_year = stamp.year - 1900;
+    fields.tm_mon = stamp.month - 1;
+    fields.tm_mday = stamp.day;
+    fields.tm_hour = stamp.hour;
+    fields.tm_min = stamp.minute;
     fields.tm_isdst = -1;
+    return fields;
+}
+
+time_t StampToTime(const char* text, const struct tm& templ) {
+    struct tm fields = StampBreakdown(text, templ);
     return platform::MakeLocalTime(fields);
 }

@@ -29,8 +29,10 @@ int SwapIfOutOfOrder(std::vector<std::string>& array, size_t i, bool ascending);
 
 // Fills StampFields from a stamp text of at least twelve characters.
 void SplitStamp(const char* text);
-// The same fields, returned: for callers on more than one thread.
-StampFieldsRecord StampFieldsOf(const char* text);
+// The same fields put into `templ`, the DST flag left to mktime: the
+// breakdown StampToTime converts. Touches no shared state, so the reports
+// may call it on more than one thread.
+struct tm StampBreakdown(const char* text, const struct tm& templ);
 // The stamp's moment in local time; `templ` is the breakdown the report
 // took once at its start (its seconds carry over, the DST flag is left to
 // mktime).

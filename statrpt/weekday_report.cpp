@@ -26,15 +26,7 @@ double AverageOf(double sum, double count) { return sum > 0 ? sum / count : 0; }
 std::optional<int> RecordWeekday(int32_t date, int32_t time) {
     const std::string stamp = platform::Format("%ld%04ld", static_cast<long>(date), static_cast<long>(time));
     // The tally finds weekdays on its own thread: no shared fields.
-    const StampFieldsRecord stampFields = StampFieldsOf(stamp.c_str());
-    struct tm fields {};
-    fields.tm_year = stampFields.year - 1900;
-    fields.tm_mon = stampFields.month - 1;
-    fields.tm_mday = stampFields.day;
-    fields.tm_hour = stampFields.hour;
-    fields.tm_min = stampFields.minute;
-    fields.tm_sec = 0;
-    fields.tm_isdst = -1;
+    struct tm fields = StampBreakdown(stamp.c_str(), tm{});
     // With the seconds at 0 no valid moment converts to -1.
     if (platform::MakeLocalTime(fields) == static_cast<time_t>(-1)) return std::nullopt;
     return fields.tm_wday;
