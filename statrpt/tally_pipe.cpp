@@ -9,7 +9,6 @@
 #include <system_error>
 #include <utility>
 
-
 #include "statrpt/short_copy.h"
 #include "statrpt/stream_line.h"
 
@@ -36,13 +35,11 @@ constexpr size_t EntrySize(size_t nameSize, size_t restSize) {
     return (sizeof(EntryHead) + nameSize + restSize + 3) & ~size_t{3};
 }
 
-
-
 }  // namespace
 
 TallyPipe::TallyPipe(StatTally& tally, size_t batchSize)
     : tally(tally), batchSize(std::max(batchSize, kLargestEntry)) {
-    buffers[0].reset(new (std::align_val_t{kLine}) char[this->batchSize]);
+    buffers[0].reset(new (std::align_val_t{kCacheLine}) char[this->batchSize]);
     filling = buffers[0].get();
 }
 
@@ -82,12 +79,12 @@ void TallyPipe::Add(const KeptLine& line) {
     }
     CopyShort(at, line.rest, line.restSize);
     tailUsed += size;
-    if (tailUsed >= kLine) {
-        const size_t lines = tailUsed / kLine;
-        for (size_t i = 0; i < lines; ++i) StreamLine(filling + filled + i * kLine, tail + i * kLine);
-        filled += lines * kLine;
-        tailUsed -= lines * kLine;
-        std::memcpy(tail, tail + lines * kLine, kLine);  // what is left, less than a line
+    if (tailUsed >= kCacheLine) {
+        const size_t lines = tailUsed / kCacheLine;
+        for (size_t i = 0; i < lines; ++i) StreamLine(filling + filled + i * kCacheLine, tail + i * kCacheLine);
+        filled += lines * kCacheLine;
+        tailUsed -= lines * kCacheLine;
+        std::memcpy(tail, tail + lines * kCacheLine, kCacheLine);  // what is left, less than a line
     }
 }
 
@@ -117,6 +114,12 @@ void TallyPipe::Tally(const char* batch, size_t size) {
     }
 }
 
+void TallyPipe::CloseBatch() {
+    std::memcpy(filling + filled, tail, tailUsed);
+    filled += tailUsed;
+    tailUsed = 0;
+}
+
 void TallyPipe::HandOver() {
     if (!worker.joinable() && !alone) {
         try {
@@ -125,10 +128,7 @@ void TallyPipe::HandOver() {
             alone = true;
         }
     }
-    // The tail's entries end the batch.
-    std::memcpy(filling + filled, tail, tailUsed);
-    filled += tailUsed;
-    tailUsed = 0;
+    CloseBatch();
     if (alone) {
         Tally(filling, filled);
         filled = 0;
@@ -142,7 +142,7 @@ void TallyPipe::HandOver() {
     changed.wait(lock, [&] { return handed - tallied < kBatches; });
     lock.unlock();
     auto& next = buffers[handed % kBatches];
-    if (!next) next.reset(new (std::align_val_t{kLine}) char[batchSize]);
+    if (!next) next.reset(new (std::align_val_t{kCacheLine}) char[batchSize]);
     filling = next.get();
     filled = 0;
 }
@@ -172,10 +172,9 @@ void TallyPipe::Work() {
 
 void TallyPipe::Finish() {
     if (!worker.joinable()) {
-        SettleStreamedLines();
-        std::memcpy(filling + filled, tail, tailUsed);
-        Tally(filling, filled + tailUsed);
-        filled = tailUsed = 0;
+        CloseBatch();
+        Tally(filling, filled);
+        filled = 0;
         return;
     }
     if (filled + tailUsed > 0) HandOver();

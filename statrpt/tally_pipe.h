@@ -21,10 +21,11 @@
 #include <thread>
 
 #include "statrpt/stat_tally.h"
+#include "statrpt/stream_line.h"
 
 // Its own cache lines, like the tally's: only the pass writes them, but
 // for the few fields shared with the thread, which have lines apart.
-class alignas(64) TallyPipe {
+class alignas(kCacheLine) TallyPipe {
 public:
     // `batchSize`: bytes of a batch (raised to hold the longest line).
     explicit TallyPipe(StatTally& tally, size_t batchSize = kBatchSize);
@@ -48,14 +49,15 @@ public:
     static constexpr size_t kLargestEntry = 16 + kNameLimit + kLinePieceLimit + 4;
 
 private:
-    static constexpr size_t kLine = 64;
     struct AlignedDelete {
-        void operator()(char* bytes) const { operator delete[](bytes, std::align_val_t{kLine}); }
+        void operator()(char* bytes) const { operator delete[](bytes, std::align_val_t{kCacheLine}); }
     };
 
     // Gives the batch being filled to the thread (starting it at the first
     // batch) and waits for a free one; or, without a thread, tallies it.
     void HandOver();
+    // The tail's entries end the batch being filled.
+    void CloseBatch();
     void Tally(const char* batch, size_t size);
     void Work();
 
@@ -67,11 +69,11 @@ private:
     size_t filled = 0;        // its bytes used: whole lines until handed over
     bool alone = false;       // no thread could be started: tally here
     // The entries not yet in the batch: below one line between calls.
-    alignas(kLine) char tail[kLargestEntry + 2 * kLine];
+    alignas(kCacheLine) char tail[kLargestEntry + 2 * kCacheLine];
     size_t tailUsed = 0;
 
     // Shared with the thread, on lines of their own.
-    alignas(kLine) std::mutex mutex;
+    alignas(kCacheLine) std::mutex mutex;
     std::condition_variable changed;
     uint64_t handed = 0;    // batches given to the thread
     uint64_t tallied = 0;   // batches the thread is done with
