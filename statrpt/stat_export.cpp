@@ -89,6 +89,15 @@ private:
     bool stopped = false;
 };
 
+// The devices' lines in their order, all printed here. False as soon as a
+// device is not read whole; nothing after it is written.
+bool WriteDevicesInTurn(StatTally& tally, std::FILE* out) {
+    for (uint32_t device = 0; device < tally.DeviceCount(); ++device) {
+        if (!tally.WriteExportLines(tally.GroupOfDevice(device), out)) return false;
+    }
+    return true;
+}
+
 // The devices' lines in their order: the even ones printed here, the odd
 // ones by a second thread. False as soon as a device is not read whole;
 // nothing after it is written. Without a second thread, all are printed
@@ -122,10 +131,7 @@ bool WriteDevicesInTwo(StatTally& tally, std::FILE* out) {
             }
         });
     } catch (const std::system_error&) {
-        for (uint32_t device = 0; device < count; ++device) {
-            if (!tally.WriteExportLines(tally.GroupOfDevice(device), out)) return false;
-        }
-        return true;
+        return WriteDevicesInTurn(tally, out);
     }
     bool read = true;
     for (uint32_t device = 0; device < count && read; ++device) {
@@ -158,9 +164,6 @@ int WriteStatExport(StatRun& run, StatTally& tally, std::FILE* out) {
         // Text in the temporary file is read through one stream: then one
         // thread prints it all.
         if (tally.DeviceCount() >= 2 && tally.InMemory()) return WriteDevicesInTwo(tally, out);
-        for (uint32_t device = 0; device < tally.DeviceCount(); ++device) {
-            if (!tally.WriteExportLines(tally.GroupOfDevice(device), out)) return false;
-        }
-        return true;
+        return WriteDevicesInTurn(tally, out);
     });
 }

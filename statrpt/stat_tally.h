@@ -38,7 +38,7 @@ struct KeptLine {
     int32_t time = 0;     // HHMM
     const char* rest = nullptr;  // the line after the device field, without its line end
     size_t restSize = 0;
-    size_t restAt = 0;           // bytes of the line before `rest`, readable too
+    size_t restAt = 0;           // readable bytes before `rest` (the line's, or a tally pipe entry's)
     uint64_t restTabs = 0;       // bit i: a tab at rest[i], when known
     bool restTabsKnown = false;
     bool newDevice = false;      // the device's first kept line: the tally adds the device
