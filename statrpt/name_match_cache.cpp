@@ -14,10 +14,10 @@ constexpr size_t kNameBytesLimit = 4 << 20;
 }  // namespace
 
 NameTable::NameTable(size_t capacity)
-    : capacity(capacity < 1 ? 1 : capacity), slots(64, Slot{0, 0, 0, 0, {}, kNoSlot, 0}), mask(63) {}
+    : capacity(capacity < 1 ? 1 : capacity), slots(64, Slot{}), mask(63) {}
 
 void NameTable::Forget() {
-    slots.assign(64, Slot{0, 0, 0, 0, {}, kNoSlot, 0});
+    slots.assign(64, Slot{});
     mask = slots.size() - 1;
     names.clear();
     used = 0;
@@ -27,7 +27,7 @@ void NameTable::Forget() {
 void NameTable::Grow() {
     std::vector<Slot> old;
     old.swap(slots);
-    slots.assign(old.size() * 2, Slot{0, 0, 0, 0, {}, kNoSlot, 0});
+    slots.assign(old.size() * 2, Slot{});
     mask = slots.size() - 1;
     // The slots move, so the names that came after each other are learnt
     // anew.

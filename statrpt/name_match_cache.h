@@ -99,14 +99,15 @@ private:
     }
 
     static constexpr uint32_t kNoSlot = UINT32_MAX;
+    // Slot{} is a free slot.
     struct Slot {
-        uint64_t first;
-        uint64_t last;
-        uint32_t nameAt;    // offset of a name of over 16 bytes in `names`
-        uint32_t nameSize;  // 0: a free slot (an empty name is never stored)
-        NameEntry entry;
-        uint32_t next;      // FindNext: the slot of the name that came after, or kNoSlot
-        uint32_t nextNameAt;  // that slot's nameAt, to fetch its name without waiting for the slot
+        uint64_t first = 0;
+        uint64_t last = 0;
+        uint32_t nameAt = 0;    // offset of a name of over 16 bytes in `names`
+        uint32_t nameSize = 0;  // 0: a free slot (an empty name is never stored)
+        NameEntry entry{};
+        uint32_t next = kNoSlot;  // FindNext: the slot of the name that came after, or kNoSlot
+        uint32_t nextNameAt = 0;  // that slot's nameAt, to fetch its name without waiting for the slot
     };
     bool Holds(const Slot& slot, const Key& key, const char* name, size_t size) const {
         return slot.first == key.first && slot.last == key.last && slot.nameSize == size &&
