@@ -13,8 +13,6 @@
 #include <cstring>
 #include <new>
 
-#include "statrpt/stream_line.h"
-
 namespace {
 
 struct BlockHeader {
@@ -37,8 +35,6 @@ void DeviceSpool::UseFile(std::FILE* spillFile) {
     file = spillFile;
     fileEnd = 0;
 }
-
-void DeviceSpool::Settle() { SettleStreamedLines(); }
 
 void DeviceSpool::StartChunk(uint32_t device) {
     if (!arena) {
@@ -69,14 +65,14 @@ void DeviceSpool::StartChunk(uint32_t device) {
 void DeviceSpool::MoveLine(uint32_t device) {
     Device& d = devices[device];
     char* tail = tails[device].bytes;
-    const size_t lines = d.tailUsed / kLine;
+    const size_t lines = d.tailUsed / kCacheLine;
     for (size_t line = 0; line < lines; ++line) {
         if (d.lastChunk == kNone || d.lastChunkUsed == kChunkSize) StartChunk(device);
-        StreamLine(ChunkData(d.lastChunk) + d.lastChunkUsed, tail + line * kLine);
-        d.lastChunkUsed += kLine;
+        StreamLine(ChunkData(d.lastChunk) + d.lastChunkUsed, tail + line * kCacheLine);
+        d.lastChunkUsed += kCacheLine;
     }
-    d.tailUsed -= static_cast<uint32_t>(lines * kLine);
-    std::memcpy(tail, tail + lines * kLine, d.tailUsed);
+    d.tailUsed -= static_cast<uint32_t>(lines * kCacheLine);
+    std::memcpy(tail, tail + lines * kCacheLine, d.tailUsed);
 }
 
 char* DeviceSpool::ReserveRoom(uint32_t device, size_t size) {
@@ -107,7 +103,7 @@ void DeviceSpool::CommitStaged(size_t used) {
         d.tailUsed += static_cast<uint32_t>(take);
         from += take;
         used -= take;
-        if (d.tailUsed >= kLine) MoveLine(reservedFor);
+        if (d.tailUsed >= kCacheLine) MoveLine(reservedFor);
     }
 }
 
@@ -119,7 +115,7 @@ void DeviceSpool::Append(uint32_t device, const char* text, size_t size) {
 }
 
 void DeviceSpool::MoveToFile() {
-    Settle();
+    SettleStreamedLines();
     if (!file || writeFailed) {
         // Nowhere to put the text: it is dropped, and the spool says so.
         writeFailed = true;
@@ -166,7 +162,7 @@ void DeviceSpool::MoveToFile() {
 
 bool DeviceSpool::ForEachPiece(uint32_t device, const std::function<void(const char*, size_t)>& each) {
     if (device >= devices.size()) return true;
-    Settle();
+    SettleStreamedLines();
     const Device& d = devices[device];
     if (d.firstBlock >= 0) {
         if (!file) return false;

@@ -19,6 +19,8 @@
 #include <functional>
 #include <vector>
 
+#include "statrpt/stream_line.h"
+
 class DeviceSpool {
 public:
     // `memoryLimit`: bytes of memory the chunks take at most (at least
@@ -56,7 +58,7 @@ public:
         }
         Device& d = devices[reservedFor];
         d.tailUsed += static_cast<uint32_t>(used);
-        if (d.tailUsed >= kLine) MoveLine(reservedFor);
+        if (d.tailUsed >= kCacheLine) MoveLine(reservedFor);
     }
 
     // True once moving text to the file failed: the spool's text is then
@@ -75,15 +77,14 @@ public:
     static constexpr size_t kChunkSize = 4 * 1024;
 
 private:
-    static constexpr size_t kLine = 64;
-    static constexpr size_t kTailSize = 2 * kLine;
+    static constexpr size_t kTailSize = 2 * kCacheLine;
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    struct alignas(kLine) Tail {
+    struct alignas(kCacheLine) Tail {
         char bytes[kTailSize];
     };
     struct Device {
-        uint32_t tailUsed = 0;        // bytes in the tail: below kLine between calls
+        uint32_t tailUsed = 0;        // bytes in the tail: below kCacheLine between calls
         uint32_t lastChunkUsed = 0;   // bytes in the last chunk, whole lines
         uint32_t firstChunk = kNone;
         uint32_t lastChunk = kNone;
@@ -102,8 +103,6 @@ private:
     // the file first when none is free.
     void StartChunk(uint32_t device);
     void MoveToFile();
-    // Lines written past the cache reach memory before what follows.
-    void Settle();
     char* ChunkData(uint32_t chunk) { return arena + static_cast<size_t>(chunk) * kChunkSize; }
     size_t UsedOf(const Device& d, uint32_t chunk) const {
         return chunk == d.lastChunk ? d.lastChunkUsed : kChunkSize;
